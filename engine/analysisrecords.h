@@ -1,0 +1,172 @@
+#pragma once
+
+// The plain value records and enumerations in which the engine, the command
+// line and the desktop program speak about an analysis.
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUuid>
+#include <QtGlobal>
+
+#include <optional>
+
+namespace qv {
+
+enum class AnalysisMode : int {
+    DualVolume = 0,
+    SingleVolume = 1,
+};
+
+enum class MatchCategory : int {
+    ExactDuplicate = 0,
+    SourceBIsSuperset = 1,
+    SourceAIsSuperset = 2,
+    Diverged = 3,
+};
+
+enum class MatchScope : int {
+    CrossVolume = 0,
+    InternalA = 1,
+    InternalB = 2,
+};
+
+enum class FolderActionChoice : int {
+    NoAction = 0,
+    KeepADeleteB = 1,
+    KeepBDeleteA = 2,
+    SyncAToB = 3,
+    SyncBToA = 4,
+};
+
+enum class ScriptFormat : int {
+    BashRsync = 0,
+    PowerShellRobocopy = 1,
+};
+
+enum class FileComparisonStatus : int {
+    Identical = 0,
+    Modified = 1,
+    OnlyInA = 2,
+    OnlyInB = 3,
+};
+
+// One file of a folder: regular files, and also packages and special files.
+struct FileItem {
+    QString relativePath;
+    QString name;
+    qint64 size = 0;
+    std::optional<QDateTime> modificationDate;
+    std::optional<QString> sampleHash;
+};
+
+// One scanned folder. `descendantFiles` holds the folder's own direct files only.
+struct FolderNode {
+    QUuid id = QUuid::createUuid();
+    QString name;
+    QString path;
+    QString relativePathFromRoot;
+    int totalFilesCount = 0;
+    qint64 totalByteSize = 0;
+    int subfolderCount = 0;
+    QHash<QString, FileItem> descendantFiles;
+    QString structuralFingerprint;
+};
+
+struct FileComparisonItem {
+    QString relativePath;
+    std::optional<FileItem> fileA;
+    std::optional<FileItem> fileB;
+    FileComparisonStatus status = FileComparisonStatus::Identical;
+};
+
+struct FolderMatch {
+    QUuid id = QUuid::createUuid();
+    FolderNode folderA;
+    FolderNode folderB;
+    MatchCategory category = MatchCategory::ExactDuplicate;
+    MatchScope scope = MatchScope::CrossVolume;
+    double similarityScore = 0.0;
+    int commonFilesCount = 0;
+    qint64 commonByteSize = 0;
+    int onlyInAFilesCount = 0;
+    qint64 onlyInAByteSize = 0;
+    QList<FileItem> filesOnlyInA;
+    int onlyInBFilesCount = 0;
+    qint64 onlyInBByteSize = 0;
+    QList<FileItem> filesOnlyInB;
+    int modifiedFilesCount = 0;
+    QList<FileComparisonItem> modifiedFiles;
+    QList<FileComparisonItem> identicalFiles;
+};
+
+struct AnalysisSummary {
+    int foldersScannedA = 0;
+    int foldersScannedB = 0;
+    int filesScannedA = 0;
+    int filesScannedB = 0;
+    qint64 bytesScannedA = 0;
+    qint64 bytesScannedB = 0;
+    double durationSeconds = 0.0;
+    int exactDuplicatesCount = 0;
+    int sourceBSupersetCount = 0;
+    int sourceASupersetCount = 0;
+    int divergedCount = 0;
+    qint64 potentialReclaimableBytes = 0;
+    int crossVolumeMatchesCount = 0;
+    int internalAMatchesCount = 0;
+    int internalBMatchesCount = 0;
+    // Session files and the agent's summary object leave this one out.
+    bool usedParallelScan = false;
+};
+
+struct AnalyzerSettings {
+    int minFilesThreshold = 2;
+    qint64 minSizeBytesThreshold = 1024;
+    double similarityThreshold = 0.5;
+    bool ignoreHiddenAndSystemFiles = true;
+    bool enableSampleHashing = false;
+    bool parallelDistinctVolumes = true;
+};
+
+struct ScanProgress {
+    QString currentItem;
+    int filesScanned = 0;
+    qint64 bytesScanned = 0;
+    int foldersScanned = 0;
+    double elapsedSeconds = 0.0;
+};
+
+struct ScanResult {
+    bool success = false;
+    bool cancelled = false;
+    QString errorMessage;
+    QList<FolderNode> folders;
+};
+
+struct ComparisonResult {
+    QList<FolderMatch> matches;
+    AnalysisSummary summary;
+};
+
+// Shared sentinel texts; neither can be confused with a 64-digit digest.
+inline constexpr QLatin1StringView kEmptyFolderFingerprint{"empty-folder"};
+inline constexpr QLatin1StringView kEmptyFileSampleHash{"empty-file"};
+
+// Enumerator texts of the session file and the agent's result objects.
+QString analysisModeText(AnalysisMode mode);
+QString matchCategoryText(MatchCategory category);
+QString matchScopeText(MatchScope scope);
+QString folderActionChoiceText(FolderActionChoice choice);
+QString fileComparisonStatusText(FileComparisonStatus status);
+QString scriptFormatText(ScriptFormat format);
+
+std::optional<AnalysisMode> analysisModeFromText(QStringView text);
+std::optional<MatchCategory> matchCategoryFromText(QStringView text);
+std::optional<MatchScope> matchScopeFromText(QStringView text);
+std::optional<FolderActionChoice> folderActionChoiceFromText(QStringView text);
+std::optional<FileComparisonStatus> fileComparisonStatusFromText(QStringView text);
+std::optional<ScriptFormat> scriptFormatFromText(QStringView text);
+
+} // namespace qv

@@ -1,0 +1,78 @@
+#pragma once
+
+// The engine's only window onto the operating system. Everything above this
+// header is portable; platform_linux.cpp implements it for Linux.
+
+#include <QString>
+#include <QtGlobal>
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+
+namespace qv::platform {
+
+// One entry of a listed directory, handed to the listing callback by value.
+struct RawDirEntry {
+    QString name;
+    QString absolutePath;
+    bool isDirectory = false;
+    bool isSymlink = false;
+    bool isHidden = false;
+    bool isPackage = false;
+    qint64 size = 0;
+    qint64 modifiedMsecs = 0;
+    bool hasModifiedTime = false;
+};
+
+using DirEntryCallback = std::function<void(RawDirEntry &&)>;
+
+// Lists one directory, calling `callback` once per delivered entry on the
+// calling thread. Returns false when the directory could not be opened or the
+// listing was cancelled, true otherwise.
+bool enumerateDirectoryFast(const QString &directoryPath, bool skipHidden,
+                            const std::atomic<bool> &cancelled,
+                            const DirEntryCallback &callback);
+
+// True when both paths lie on one device, and when either cannot be examined.
+bool arePathsOnSamePhysicalVolume(const QString &pathA, const QString &pathB);
+
+void setWorkerThreadQoS();
+void adviseSequentialRead(int fileDescriptor);
+
+// Streaming SHA-256 ending in 64 lower-case hexadecimal digits. Move-only.
+class Sha256Hasher {
+public:
+    Sha256Hasher();
+    ~Sha256Hasher();
+    Sha256Hasher(Sha256Hasher &&other) noexcept;
+    Sha256Hasher &operator=(Sha256Hasher &&other) noexcept;
+    Sha256Hasher(const Sha256Hasher &) = delete;
+    Sha256Hasher &operator=(const Sha256Hasher &) = delete;
+
+    void update(const void *data, std::size_t length);
+    QString finalizeHex();
+
+private:
+    void *m_context = nullptr;
+};
+
+// Byte counts for people: one decimal, powers of 1000, the user's locale.
+QString formatFileSize(qint64 bytes);
+
+struct HardwareCapabilities {
+    QString osLabel;
+    QString cpuLabel;
+    int logicalThreads = 1;
+    int performanceCores = 1;
+    bool sha256Accelerated = false;
+    QString cryptoBackend;
+    QString filesystemBackend;
+    QString uiBackend;
+
+    QString summaryLine() const;
+};
+
+HardwareCapabilities detectCapabilities();
+
+} // namespace qv::platform

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the normal and the sanitizer configuration,
+# runs every test in both, then the fuzz targets and the MCP client test.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+cd "$top"
+bash scripts/install-deps.sh
+jobs=$(nproc)
+
+bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
+bash scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=address -DQV_BUILD_BENCH=OFF
+
+for lock in $(git ls-files 'tests/*package-lock.json'); do
+    (cd "$(dirname "$lock")" && npm ci --no-audit --no-fund --loglevel=error)
+done
+
+echo "== tests (release)"
+ctest --test-dir build/release --output-on-failure -j "$jobs"
+echo "== tests (address and undefined-behaviour sanitizers)"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir build/asan --output-on-failure -j "$jobs"
+
+if [ -d fuzz ] && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
+    echo "== fuzz targets, 60 s each, in parallel"
+    bash scripts/build.sh build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_FUZZ=ON -DQV_BUILD_TESTS=OFF \
+        -DCMAKE_CXX_COMPILER=clang++
+    bash scripts/run-fuzzers.sh build/fuzz 60
+fi
+echo "== all tests passed"
