@@ -1,0 +1,456 @@
+// Linux implementation of the engine's platform services.
+
+#include "platform/platform.h"
+#include "platform/linuxprobe.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QSet>
+#include <QStringList>
+#include <QSysInfo>
+
+#include <openssl/evp.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <set>
+#include <thread>
+#include <utility>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#elif defined(__aarch64__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
+
+namespace qv::platform {
+
+namespace {
+
+constexpr std::size_t kListingBufferSize = 65536;
+constexpr unsigned kStatxMask = STATX_TYPE | STATX_SIZE | STATX_MTIME;
+constexpr int kStatxFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
+
+class DescriptorGuard {
+public:
+    explicit DescriptorGuard(int descriptor) : m_descriptor(descriptor) {}
+    ~DescriptorGuard()
+    {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+    }
+    DescriptorGuard(const DescriptorGuard &) = delete;
+    DescriptorGuard &operator=(const DescriptorGuard &) = delete;
+    int get() const { return m_descriptor; }
+
+private:
+    int m_descriptor;
+};
+
+const QSet<QString> &packageExtensions()
+{
+    static const QSet<QString> extensions{
+        QStringLiteral("app"),           QStringLiteral("bundle"),       QStringLiteral("framework"),
+        QStringLiteral("kext"),          QStringLiteral("plugin"),       QStringLiteral("pkg"),
+        QStringLiteral("mpkg"),          QStringLiteral("xcodeproj"),    QStringLiteral("xcworkspace"),
+        QStringLiteral("photoslibrary"), QStringLiteral("photolibrary"), QStringLiteral("musiclibrary"),
+        QStringLiteral("tvlibrary"),     QStringLiteral("rtfd"),         QStringLiteral("pages"),
+        QStringLiteral("numbers"),       QStringLiteral("key"),          QStringLiteral("appex"),
+        QStringLiteral("xpc"),           QStringLiteral("prefpane"),     QStringLiteral("qlgenerator"),
+        QStringLiteral("scptd"),         QStringLiteral("fcpbundle"),    QStringLiteral("logicx"),
+        QStringLiteral("band"),          QStringLiteral("imovielibrary"),
+    };
+    return extensions;
+}
+
+// Linux has no notion of a system package, so only the extension list decides.
+bool isPackageDirectoryName(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0 || dot == name.size() - 1)
+        return false;
+    return packageExtensions().contains(name.sliced(dot + 1).toLower());
+}
+
+qint64 statxMsecs(const struct statx_timestamp &time)
+{
+    return qint64(time.tv_sec) * 1000 + qint64(time.tv_nsec) / 1000000;
+}
+
+// Fills type, size and time from one statx answer; false when the entry is gone
+// or cannot be examined.
+bool fillFromStatx(int directory, const char *name, RawDirEntry &entry)
+{
+    struct statx attributes;
+    if (::statx(directory, name, kStatxFlags, kStatxMask, &attributes) != 0)
+        return false;
+    if (attributes.stx_mask & STATX_TYPE) {
+        const unsigned type = attributes.stx_mode & S_IFMT;
+        entry.isDirectory = type == S_IFDIR;
+        entry.isSymlink = type == S_IFLNK;
+        if (type == S_IFREG && (attributes.stx_mask & STATX_SIZE))
+            entry.size = qint64(attributes.stx_size);
+    }
+    if (attributes.stx_mask & STATX_MTIME) {
+        entry.modifiedMsecs = statxMsecs(attributes.stx_mtime);
+        entry.hasModifiedTime = true;
+    }
+    return true;
+}
+
+} // namespace
+
+bool enumerateDirectoryFast(const QString &directoryPath, bool skipHidden,
+                            const std::atomic<bool> &cancelled,
+                            const DirEntryCallback &callback)
+{
+    const QByteArray encodedPath = directoryPath.toUtf8();
+    if (encodedPath.isEmpty())
+        return false;
+    const DescriptorGuard directory(::open(encodedPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.get() < 0)
+        return false;
+
+    // Every absolute path is this prefix plus the name.
+    QString prefix = directoryPath;
+    if (!prefix.endsWith(QLatin1Char('/')))
+        prefix.append(QLatin1Char('/'));
+
+    const std::unique_ptr<char[]> buffer(new char[kListingBufferSize]);
+    for (;;) {
+        if (cancelled.load(std::memory_order_relaxed))
+            return false;
+        const ssize_t filled = ::getdents64(directory.get(), buffer.get(), kListingBufferSize);
+        if (filled <= 0)
+            return true; // end of the directory, or an error: keep what was delivered
+        for (ssize_t offset = 0; offset < filled;) {
+            const auto *record = reinterpret_cast<const struct dirent64 *>(buffer.get() + offset);
+            offset += record->d_reclen;
+            if (cancelled.load(std::memory_order_relaxed))
+                return false;
+
+            const char *rawName = record->d_name;
+            const std::size_t nameLength = std::strlen(rawName);
+            if (nameLength == 0 || (rawName[0] == '.' && (nameLength == 1 || (nameLength == 2 && rawName[1] == '.'))))
+                continue;
+            const bool hidden = rawName[0] == '.';
+            if (hidden && skipHidden)
+                continue;
+
+            RawDirEntry entry;
+            entry.isHidden = hidden;
+            switch (record->d_type) {
+            case DT_DIR:
+                entry.isDirectory = true;
+                break;
+            case DT_LNK:
+                entry.isSymlink = true;
+                break;
+            default:
+                // Regular files need size and time; special files their time;
+                // DT_UNKNOWN its type.
+                if (!fillFromStatx(directory.get(), rawName, entry))
+                    continue;
+                break;
+            }
+
+            // A name that is not valid UTF-8 is decoded with replacement
+            // characters rather than dropped.
+            entry.name = QString::fromUtf8(rawName, qsizetype(nameLength));
+            if (entry.isDirectory && isPackageDirectoryName(entry.name)) {
+                entry.isPackage = true;
+                // A package is recorded as one file, so its time matters.
+                if (!entry.hasModifiedTime && record->d_type == DT_DIR) {
+                    RawDirEntry attributes;
+                    if (fillFromStatx(directory.get(), rawName, attributes) && attributes.isDirectory) {
+                        entry.modifiedMsecs = attributes.modifiedMsecs;
+                        entry.hasModifiedTime = attributes.hasModifiedTime;
+                    }
+                }
+            }
+            entry.absolutePath.reserve(prefix.size() + entry.name.size());
+            entry.absolutePath.append(prefix).append(entry.name);
+            callback(std::move(entry));
+        }
+    }
+}
+
+bool arePathsOnSamePhysicalVolume(const QString &pathA, const QString &pathB)
+{
+    struct stat first;
+    if (::stat(pathA.toUtf8().constData(), &first) != 0)
+        return true;
+    struct stat second;
+    if (::stat(pathB.toUtf8().constData(), &second) != 0)
+        return true;
+    return first.st_dev == second.st_dev;
+}
+
+void setWorkerThreadQoS()
+{
+    // Linux threads of one process share the scheduler class; there is nothing to raise.
+}
+
+void adviseSequentialRead(int fileDescriptor)
+{
+    if (fileDescriptor >= 0)
+        (void)::posix_fadvise(fileDescriptor, 0, 0, POSIX_FADV_SEQUENTIAL);
+}
+
+namespace {
+
+const EVP_MD *sha256Digest()
+{
+    // Fetching resolves the provider once; every hasher reuses the result.
+    static const EVP_MD *const digest = [] {
+        const EVP_MD *fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
+        return fetched ? fetched : EVP_sha256();
+    }();
+    return digest;
+}
+
+EVP_MD_CTX *context(void *handle)
+{
+    return static_cast<EVP_MD_CTX *>(handle);
+}
+
+} // namespace
+
+Sha256Hasher::Sha256Hasher()
+{
+    EVP_MD_CTX *created = EVP_MD_CTX_new();
+    if (created && EVP_DigestInit_ex2(created, sha256Digest(), nullptr) != 1) {
+        EVP_MD_CTX_free(created);
+        created = nullptr;
+    }
+    m_context = created;
+}
+
+Sha256Hasher::~Sha256Hasher()
+{
+    EVP_MD_CTX_free(context(m_context));
+}
+
+Sha256Hasher::Sha256Hasher(Sha256Hasher &&other) noexcept : m_context(std::exchange(other.m_context, nullptr)) {}
+
+Sha256Hasher &Sha256Hasher::operator=(Sha256Hasher &&other) noexcept
+{
+    if (this != &other) {
+        EVP_MD_CTX_free(context(m_context));
+        m_context = std::exchange(other.m_context, nullptr);
+    }
+    return *this;
+}
+
+void Sha256Hasher::update(const void *data, std::size_t length)
+{
+    if (!data || !m_context)
+        return;
+    constexpr std::size_t kSlice = std::size_t(1) << 30;
+    const auto *bytes = static_cast<const unsigned char *>(data);
+    while (length > 0) {
+        const std::size_t slice = std::min(length, kSlice);
+        EVP_DigestUpdate(context(m_context), bytes, slice);
+        bytes += slice;
+        length -= slice;
+    }
+}
+
+QString Sha256Hasher::finalizeHex()
+{
+    if (!m_context)
+        return {};
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestLength = 0;
+    const bool finished = EVP_DigestFinal_ex(context(m_context), digest, &digestLength) == 1;
+    // The context is spent; a second call answers empty instead of reading it again.
+    EVP_MD_CTX_free(context(m_context));
+    m_context = nullptr;
+    if (!finished)
+        return {};
+    static constexpr char kHex[] = "0123456789abcdef";
+    QString text(qsizetype(digestLength) * 2, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (unsigned int i = 0; i < digestLength; ++i) {
+        *out++ = QLatin1Char(kHex[digest[i] >> 4]);
+        *out++ = QLatin1Char(kHex[digest[i] & 0x0f]);
+    }
+    return text;
+}
+
+QString formatFileSize(qint64 bytes)
+{
+    return QLocale().formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat);
+}
+
+// ---- Hardware profile -----------------------------------------------------
+
+QString HardwareCapabilities::summaryLine() const
+{
+    const QString separator = QStringLiteral(" \u00b7 ");
+    const QString system = QStringLiteral("%1 (%2)").arg(osLabel, cpuLabel);
+    const QString cores = performanceCores >= 1 && performanceCores < logicalThreads
+        ? QStringLiteral("%1 cores (%2P)").arg(QString::number(logicalThreads), QString::number(performanceCores))
+        : QStringLiteral("%1 threads").arg(QString::number(logicalThreads));
+    return system + separator + cores + separator + cryptoBackend + separator + filesystemBackend;
+}
+
+namespace linuxprobe {
+
+QList<int> parseCpuList(const QByteArray &text)
+{
+    QList<int> cpus;
+    for (const QByteArray &piece : text.trimmed().split(',')) {
+        const QByteArray range = piece.trimmed();
+        if (range.isEmpty())
+            continue;
+        const qsizetype dash = range.indexOf('-');
+        bool firstOk = false;
+        bool lastOk = true;
+        const int first = (dash < 0 ? range : range.left(dash)).toInt(&firstOk);
+        const int last = dash < 0 ? first : range.mid(dash + 1).toInt(&lastOk);
+        if (!firstOk || !lastOk || first < 0 || last < first || last - first > 65536)
+            return {};
+        for (int cpu = first; cpu <= last; ++cpu)
+            cpus.append(cpu);
+    }
+    return cpus;
+}
+
+QString cpuModelName(const QByteArray &cpuinfo)
+{
+    // x86 names the processor "model name"; some arm64 kernels give "Hardware" only.
+    QString fallback;
+    for (const QByteArray &line : cpuinfo.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0)
+            continue;
+        const QByteArray key = line.left(colon).trimmed();
+        const QString value = QString::fromUtf8(line.mid(colon + 1)).simplified();
+        if (value.isEmpty())
+            continue;
+        if (key == "model name")
+            return value;
+        if (key == "Hardware" && fallback.isEmpty())
+            fallback = value;
+    }
+    return fallback;
+}
+
+namespace {
+
+QByteArray readSmallFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.read(65536);
+}
+
+// Physical cores among `cpus`: distinct (package, core) pairs of their topology.
+int countPhysicalCores(const QString &cpuRoot, const QList<int> &cpus)
+{
+    std::set<std::pair<int, int>> cores;
+    for (int cpu : cpus) {
+        const QString topology = QStringLiteral("%1/cpu%2/topology/").arg(cpuRoot, QString::number(cpu));
+        bool packageOk = false;
+        bool coreOk = false;
+        const int package = readSmallFile(topology + QStringLiteral("physical_package_id")).trimmed().toInt(&packageOk);
+        const int core = readSmallFile(topology + QStringLiteral("core_id")).trimmed().toInt(&coreOk);
+        if (!coreOk)
+            cores.emplace(-1, -1 - cpu); // unknown topology: count the thread as its own core
+        else
+            cores.emplace(packageOk ? package : 0, core);
+    }
+    return int(cores.size());
+}
+
+} // namespace
+
+int countPerformanceCores(const QString &sysfsRoot)
+{
+    const QString cpuRoot = sysfsRoot + QStringLiteral("/devices/system/cpu");
+
+    // Intel hybrid processors expose one PMU per core type.
+    const QList<int> bigCpus = parseCpuList(readSmallFile(sysfsRoot + QStringLiteral("/devices/cpu_core/cpus")));
+    if (!bigCpus.isEmpty() && QFile::exists(sysfsRoot + QStringLiteral("/devices/cpu_atom/cpus")))
+        return countPhysicalCores(cpuRoot, bigCpus);
+
+    // Heterogeneous arm64 systems rate each processor's capacity; the largest are the performance cores.
+    const QList<int> online = parseCpuList(readSmallFile(cpuRoot + QStringLiteral("/online")));
+    QList<std::pair<int, int>> capacities; // (capacity, cpu)
+    for (int cpu : online) {
+        bool ok = false;
+        const int capacity = readSmallFile(QStringLiteral("%1/cpu%2/cpu_capacity").arg(cpuRoot, QString::number(cpu)))
+                                 .trimmed()
+                                 .toInt(&ok);
+        if (!ok)
+            return 0;
+        capacities.append({capacity, cpu});
+    }
+    if (capacities.isEmpty())
+        return 0;
+    const auto [minimum, maximum] = std::minmax_element(capacities.cbegin(), capacities.cend());
+    if (minimum->first == maximum->first)
+        return 0;
+    QList<int> largest;
+    for (const auto &[capacity, cpu] : capacities)
+        if (capacity == maximum->first)
+            largest.append(cpu);
+    return countPhysicalCores(cpuRoot, largest);
+}
+
+} // namespace linuxprobe
+
+namespace {
+
+bool processorHasSha256Instructions()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned int eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (__get_cpuid_max(0, nullptr) < 7)
+        return false;
+    __cpuid_count(7, 0, eax, ebx, ecx, edx);
+    return (ebx & (1u << 29)) != 0;
+#elif defined(__aarch64__)
+    return (getauxval(AT_HWCAP) & HWCAP_SHA2) != 0;
+#else
+    return true; // unknown processors count as accelerated
+#endif
+}
+
+} // namespace
+
+HardwareCapabilities detectCapabilities()
+{
+    HardwareCapabilities capabilities;
+    capabilities.osLabel = QSysInfo::prettyProductName();
+
+    QString model = linuxprobe::cpuModelName(linuxprobe::readSmallFile(QStringLiteral("/proc/cpuinfo")));
+    if (model.isEmpty())
+        model = QStringLiteral("Processor");
+    capabilities.cpuLabel = QStringLiteral("%1 (%2)").arg(model, QSysInfo::currentCpuArchitecture());
+
+    const unsigned int concurrency = std::thread::hardware_concurrency();
+    capabilities.logicalThreads = concurrency > 1 ? int(concurrency) : 1;
+    const int performance = linuxprobe::countPerformanceCores(QStringLiteral("/sys"));
+    capabilities.performanceCores = performance > 0 ? performance : capabilities.logicalThreads;
+
+    capabilities.sha256Accelerated = processorHasSha256Instructions();
+    capabilities.cryptoBackend = capabilities.sha256Accelerated ? QStringLiteral("OpenSSL SHA-256 (HW Accelerated)")
+                                                                : QStringLiteral("OpenSSL SHA-256");
+    capabilities.filesystemBackend = QStringLiteral("getdents64 + statx");
+    capabilities.uiBackend = QStringLiteral("Qt Widgets");
+    return capabilities;
+}
+
+} // namespace qv::platform

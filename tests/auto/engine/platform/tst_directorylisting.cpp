@@ -1,0 +1,296 @@
+#include "fixturetree.h"
+#include "platform/platform.h"
+
+#include <QMap>
+#include <QSemaphore>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+using qv::platform::RawDirEntry;
+
+namespace {
+
+struct Listing {
+    bool result = false;
+    QList<RawDirEntry> entries;
+
+    QMap<QString, RawDirEntry> byName() const
+    {
+        QMap<QString, RawDirEntry> map;
+        for (const RawDirEntry &entry : entries)
+            map.insert(entry.name, entry);
+        return map;
+    }
+};
+
+Listing list(const QString &path, bool skipHidden)
+{
+    Listing listing;
+    const std::atomic<bool> cancelled{false};
+    listing.result = qv::platform::enumerateDirectoryFast(path, skipHidden, cancelled, [&](RawDirEntry &&entry) {
+        listing.entries.append(std::move(entry));
+    });
+    return listing;
+}
+
+bool setModified(const QString &path, qint64 msecs)
+{
+    const struct timespec times[2] = {{msecs / 1000, (msecs % 1000) * 1000000 + 123},
+                                      {msecs / 1000, (msecs % 1000) * 1000000 + 123}};
+    return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// 2021-03-04 05:06:07.890 UTC
+constexpr qint64 kStamp = 1614834367890;
+
+} // namespace
+
+class tst_DirectoryListing : public QObject {
+    Q_OBJECT
+private slots:
+    void deliversEachEntryWithItsAttributes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("isDirectory");
+        QTest::addColumn<bool>("isSymlink");
+        QTest::addColumn<bool>("isHidden");
+        QTest::addColumn<bool>("isPackage");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<bool>("hasTime");
+
+        QTest::newRow("file") << "notes.txt" << false << false << false << false << qint64(5) << true;
+        QTest::newRow("sparse file") << "big.bin" << false << false << false << false << qint64(3000000) << true;
+        QTest::newRow("hidden file") << ".DS_Store" << false << false << true << false << qint64(7) << true;
+        QTest::newRow("folder") << "Music" << true << false << false << false << qint64(0) << false;
+        QTest::newRow("hidden folder") << ".config" << true << false << true << false << qint64(0) << false;
+        QTest::newRow("link to folder") << "shortcut" << false << true << false << false << qint64(0) << false;
+        QTest::newRow("listed package") << "Photos.photoslibrary" << true << false << false << true << qint64(0) << true;
+        QTest::newRow("package any case") << "Tool.APP" << true << false << false << true << qint64(0) << true;
+        QTest::newRow("digit extension") << "Backup.2023" << true << false << false << false << qint64(0) << false;
+        QTest::newRow("unlisted extension") << "Thing.custom" << true << false << false << false << qint64(0) << false;
+        QTest::newRow("trailing dot") << "Odd.app." << true << false << false << false << qint64(0) << false;
+        QTest::newRow("only leading dot") << ".app" << true << false << true << false << qint64(0) << false;
+        QTest::newRow("file named as package") << "readme.app" << false << false << false << false << qint64(2) << true;
+        QTest::newRow("fifo") << "pipe" << false << false << false << false << qint64(0) << true;
+    }
+
+    void deliversEachEntryWithItsAttributes()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, isDirectory);
+        QFETCH(bool, isSymlink);
+        QFETCH(bool, isHidden);
+        QFETCH(bool, isPackage);
+        QFETCH(qint64, size);
+        QFETCH(bool, hasTime);
+
+        FixtureTree tree;
+        tree.addFile(QStringLiteral("notes.txt"), 5, "hello");
+        tree.addFile(QStringLiteral("big.bin"), 3000000);
+        tree.addFile(QStringLiteral(".DS_Store"), 7);
+        tree.addFile(QStringLiteral("readme.app"), 2);
+        for (const char *folder : {"Music", ".config", "Photos.photoslibrary", "Tool.APP", "Backup.2023",
+                                   "Thing.custom", "Odd.app.", ".app"})
+            tree.addFolder(QString::fromLatin1(folder));
+        QVERIFY(QFile::link(tree.path(QStringLiteral("Music")), tree.path(QStringLiteral("shortcut"))));
+        QCOMPARE(::mkfifo(QFile::encodeName(tree.path(QStringLiteral("pipe"))).constData(), 0600), 0);
+        QVERIFY(setModified(tree.path(name), kStamp));
+
+        const Listing listing = list(tree.root(), false);
+        QVERIFY(listing.result);
+        QCOMPARE(listing.entries.size(), 14);
+        const QMap<QString, RawDirEntry> entries = listing.byName();
+        QVERIFY(entries.contains(name));
+        const RawDirEntry entry = entries.value(name);
+        QCOMPARE(entry.absolutePath, tree.root() + QLatin1Char('/') + name);
+        QCOMPARE(entry.isDirectory, isDirectory);
+        QCOMPARE(entry.isSymlink, isSymlink);
+        QCOMPARE(entry.isHidden, isHidden);
+        QCOMPARE(entry.isPackage, isPackage);
+        QCOMPARE(entry.size, size);
+        if (hasTime) {
+            QVERIFY(entry.hasModifiedTime);
+            QCOMPARE(entry.modifiedMsecs, kStamp);
+        }
+    }
+
+    void skipHiddenDropsDotNamesOnly()
+    {
+        FixtureTree tree;
+        tree.addFile(QStringLiteral(".DS_Store"), 1);
+        tree.addFile(QStringLiteral("a.txt"), 1);
+        tree.addFile(QStringLiteral("b.txt."), 1);
+        tree.addFolder(QStringLiteral(".git/objects"));
+        tree.addFolder(QStringLiteral("src"));
+
+        QStringList visible;
+        for (const RawDirEntry &entry : list(tree.root(), true).entries) {
+            QVERIFY(!entry.isHidden);
+            visible << entry.name;
+        }
+        visible.sort();
+        QCOMPARE(visible, QStringList({"a.txt", "b.txt.", "src"}));
+
+        QStringList all = list(tree.root(), false).byName().keys();
+        QCOMPARE(all, QStringList({".DS_Store", ".git", "a.txt", "b.txt.", "src"}));
+    }
+
+    void absolutePathJoinsWithOneSlash_data()
+    {
+        QTest::addColumn<QString>("suffix");
+        QTest::newRow("plain") << "";
+        QTest::newRow("trailing slash") << "/";
+    }
+
+    void absolutePathJoinsWithOneSlash()
+    {
+        QFETCH(QString, suffix);
+        FixtureTree tree;
+        tree.addFile(QStringLiteral("Inner/file.txt"), 1);
+        const Listing listing = list(tree.path(QStringLiteral("Inner")) + suffix, false);
+        QVERIFY(listing.result);
+        QCOMPARE(listing.entries.size(), 1);
+        QCOMPARE(listing.entries.first().absolutePath, tree.root() + QStringLiteral("/Inner/file.txt"));
+
+        const Listing rootListing = list(QStringLiteral("/"), false);
+        QVERIFY(rootListing.result);
+        QVERIFY(!rootListing.entries.isEmpty());
+        for (const RawDirEntry &entry : rootListing.entries)
+            QCOMPARE(entry.absolutePath, QLatin1Char('/') + entry.name);
+    }
+
+    void manyEntriesSpanSeveralBatches()
+    {
+        // About 3000 names of 40 bytes need several 64 KiB batches.
+        FixtureTree tree;
+        const int count = 3000;
+        for (int i = 0; i < count; ++i)
+            tree.addFile(QStringLiteral("entry-%1-padding-to-make-names-long.dat").arg(i, 4, 10, QLatin1Char('0')), 0);
+        const Listing listing = list(tree.root(), true);
+        QVERIFY(listing.result);
+        QCOMPARE(listing.entries.size(), count);
+        QCOMPARE(listing.byName().size(), count);
+    }
+
+    void nameThatIsNotUtf8DoesNotStopTheListing()
+    {
+        FixtureTree tree;
+        tree.addFile(QStringLiteral("good.txt"), 3);
+        const QByteArray badName = QFile::encodeName(tree.root()) + "/bad\xff\xfe.txt";
+        const int descriptor = ::open(badName.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(descriptor >= 0);
+        QCOMPARE(::write(descriptor, "abcd", 4), ssize_t(4));
+        ::close(descriptor);
+        tree.addFile(QStringLiteral("zzz.txt"), 1);
+
+        const Listing listing = list(tree.root(), false);
+        ::unlink(badName.constData()); // the temporary folder's clean-up cannot name it
+        QVERIFY(listing.result);
+        QCOMPARE(listing.entries.size(), 3);
+        const QMap<QString, RawDirEntry> entries = listing.byName();
+        QVERIFY(entries.contains(QStringLiteral("good.txt")));
+        QVERIFY(entries.contains(QStringLiteral("zzz.txt")));
+        const QString replaced = QStringLiteral("bad") + QChar(QChar::ReplacementCharacter);
+        const auto bad = std::find_if(listing.entries.cbegin(), listing.entries.cend(),
+                                      [&](const RawDirEntry &entry) { return entry.name.startsWith(replaced); });
+        QVERIFY(bad != listing.entries.cend());
+        QVERIFY(bad->name.endsWith(QStringLiteral(".txt")));
+        QCOMPARE(bad->size, qint64(4));
+    }
+
+    void unopenablePathGivesFalseAndNoEntries_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("missing") << "does-not-exist";
+        QTest::newRow("a file") << "file.txt";
+        QTest::newRow("name too long") << QString(300, QLatin1Char('x'));
+        QTest::newRow("empty path") << QString();
+    }
+
+    void unopenablePathGivesFalseAndNoEntries()
+    {
+        QFETCH(QString, relative);
+        FixtureTree tree;
+        tree.addFile(QStringLiteral("file.txt"), 4);
+        const QString path = relative.isNull() ? QString() : tree.path(relative);
+        const Listing listing = list(path, false);
+        QVERIFY(!listing.result);
+        QVERIFY(listing.entries.isEmpty());
+    }
+
+    void unreadableDirectoryGivesFalse()
+    {
+        FixtureTree tree;
+        tree.addFile(QStringLiteral("locked/secret.txt"), 1);
+        const QString locked = tree.path(QStringLiteral("locked"));
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+        const int probe = ::open(QFile::encodeName(locked).constData(), O_RDONLY | O_DIRECTORY);
+        if (probe >= 0) {
+            ::close(probe);
+            QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            QSKIP("this user may read every folder");
+        }
+        const Listing listing = list(locked, false);
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QVERIFY(!listing.result);
+        QVERIFY(listing.entries.isEmpty());
+    }
+
+    void flagRaisedBeforeTheCallDeliversNothing()
+    {
+        FixtureTree tree;
+        tree.addFile(QStringLiteral("a.txt"), 1);
+        const std::atomic<bool> cancelled{true};
+        int calls = 0;
+        QVERIFY(!qv::platform::enumerateDirectoryFast(tree.root(), false, cancelled,
+                                                      [&](RawDirEntry &&) { ++calls; }));
+        QCOMPARE(calls, 0);
+    }
+
+    void flagRaisedFromAnotherThreadStopsBeforeTheNextEntry()
+    {
+        FixtureTree tree;
+        for (int i = 0; i < 20; ++i)
+            tree.addFile(QStringLiteral("file-%1").arg(i), 1);
+
+        std::atomic<bool> cancelled{false};
+        QSemaphore firstDelivered;
+        QSemaphore flagRaised;
+        std::thread canceller([&] {
+            firstDelivered.acquire();
+            cancelled.store(true);
+            flagRaised.release();
+        });
+        int calls = 0;
+        const bool result = qv::platform::enumerateDirectoryFast(tree.root(), false, cancelled, [&](RawDirEntry &&) {
+            if (++calls == 1) {
+                firstDelivered.release();
+                flagRaised.acquire();
+            }
+        });
+        canceller.join();
+        QVERIFY(!result);
+        QCOMPARE(calls, 1);
+    }
+
+    void sameVolume()
+    {
+        FixtureTree tree;
+        tree.addFolder(QStringLiteral("a"));
+        tree.addFolder(QStringLiteral("b"));
+        const QString missing = tree.path(QStringLiteral("missing"));
+        QVERIFY(qv::platform::arePathsOnSamePhysicalVolume(tree.path(QStringLiteral("a")), tree.path(QStringLiteral("b"))));
+        QVERIFY(qv::platform::arePathsOnSamePhysicalVolume(missing, tree.root()));
+        QVERIFY(qv::platform::arePathsOnSamePhysicalVolume(tree.root(), missing));
+        // /proc is a file system of its own on every Linux system.
+        QVERIFY(!qv::platform::arePathsOnSamePhysicalVolume(tree.root(), QStringLiteral("/proc")));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_DirectoryListing)
+#include "tst_directorylisting.moc"
