@@ -6,9 +6,12 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
 bash scripts/install-deps.sh
-bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_BUILD_TESTS=OFF -DQV_BUILD_BENCH=OFF
-if [ ! -x build/release/agent/quorvel-cli ]; then
-    echo "quorvel-cli is not built yet" >&2
-    exit 1
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# Only what this command runs is built; the tests stay configured for run-tests.sh.
+if [ ! -f agent/main.cpp ]; then
+    cmake --build build/release --target bench_directorylisting
+    echo "quorvel-cli is not built yet; this machine's hardware profile:"
+    exec build/release/bench/bench_directorylisting --profile-only
 fi
+cmake --build build/release --target quorvel-cli
 exec build/release/agent/quorvel-cli --version

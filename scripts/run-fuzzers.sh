@@ -3,10 +3,13 @@
 # SECONDS seconds at once, each from its seed corpus; any crash fails.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-build="$1"; seconds="$2"
+build="$(cd "$1" && pwd)"; seconds="$2"
 pids=(); names=()
 for target in "$build"/fuzz/fuzz_*; do
-    [ -x "$target" ] || continue
+    # The glob also meets the *_autogen folders.
+    if [ ! -f "$target" ] || [ ! -x "$target" ]; then
+        continue
+    fi
     name=$(basename "$target")
     work="$build/fuzz-work/$name"
     rm -rf "$work"; mkdir -p "$work/corpus"

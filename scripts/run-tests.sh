@@ -7,18 +7,19 @@ cd "$top"
 bash scripts/install-deps.sh
 jobs=$(nproc)
 
-bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo
-bash scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=address -DQV_BUILD_BENCH=OFF
+# Options are given in full: a tree configured earlier keeps its cached values.
+bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE= -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=ON
+bash scripts/build.sh build/asan -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=address -DQV_BUILD_TESTS=ON -DQV_BUILD_BENCH=OFF
 
-for lock in $(git ls-files 'tests/*package-lock.json'); do
+find tests -name package-lock.json -not -path '*/node_modules/*' -print0 | while IFS= read -r -d '' lock; do
     (cd "$(dirname "$lock")" && npm ci --no-audit --no-fund --loglevel=error)
 done
 
 echo "== tests (release)"
-ctest --test-dir build/release --output-on-failure -j "$jobs"
+ctest --test-dir build/release --output-on-failure --no-tests=error -j "$jobs"
 echo "== tests (address and undefined-behaviour sanitizers)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir build/asan --output-on-failure -j "$jobs"
+    ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$jobs"
 
 if [ -d fuzz ] && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     echo "== fuzz targets, 60 s each, in parallel"

@@ -6,6 +6,8 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,6 +45,18 @@ bool setModified(const QString &path, qint64 msecs)
     const struct timespec times[2] = {{msecs / 1000, (msecs % 1000) * 1000000 + 123},
                                       {msecs / 1000, (msecs % 1000) * 1000000 + 123}};
     return ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Clears CAP_DAC_OVERRIDE and CAP_DAC_READ_SEARCH from the calling thread's
+// effective set; true when the thread is then subject to permission bits.
+bool dropPermissionOverride()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        return false;
+    data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    return ::syscall(SYS_capset, &header, data) == 0;
 }
 
 // 2021-03-04 05:06:07.890 UTC
@@ -229,14 +243,19 @@ private slots:
         tree.addFile(QStringLiteral("locked/secret.txt"), 1);
         const QString locked = tree.path(QStringLiteral("locked"));
         QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
-        const int probe = ::open(QFile::encodeName(locked).constData(), O_RDONLY | O_DIRECTORY);
-        if (probe >= 0) {
-            ::close(probe);
-            QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            QSKIP("this user may read every folder");
-        }
-        const Listing listing = list(locked, false);
+
+        // Capabilities belong to a thread: one that gives up the right to
+        // bypass permissions meets the lock even when the tests run as root.
+        bool dropped = false;
+        Listing listing;
+        std::thread reader([&] {
+            dropped = dropPermissionOverride();
+            listing = list(locked, false);
+        });
+        reader.join();
         QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (!dropped)
+            QSKIP("cannot give up the right to bypass folder permissions");
         QVERIFY(!listing.result);
         QVERIFY(listing.entries.isEmpty());
     }
