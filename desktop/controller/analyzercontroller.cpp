@@ -1,0 +1,519 @@
+#include "analyzercontroller.h"
+
+#include "platform/platform.h"
+#include "treehierarchybuilder.h"
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+
+bool sameSettings(const AnalyzerSettings &left, const AnalyzerSettings &right)
+{
+    return left.minFilesThreshold == right.minFilesThreshold
+           && left.minSizeBytesThreshold == right.minSizeBytesThreshold
+           && left.similarityThreshold == right.similarityThreshold
+           && left.ignoreHiddenAndSystemFiles == right.ignoreHiddenAndSystemFiles
+           && left.enableSampleHashing == right.enableSampleHashing
+           && left.parallelDistinctVolumes == right.parallelDistinctVolumes;
+}
+
+bool matchesQuery(const FolderMatch &match, const QString &query)
+{
+    return match.folderA.name.toLower().contains(query)
+           || match.folderB.name.toLower().contains(query)
+           || match.folderA.relativePathFromRoot.toLower().contains(query)
+           || match.folderB.relativePathFromRoot.toLower().contains(query);
+}
+
+} // namespace
+
+AnalyzerController::AnalyzerController(QObject *parent)
+    : QObject(parent)
+{
+    m_resultInputs = currentInputs();
+}
+
+AnalyzerController::~AnalyzerController()
+{
+    // The job shares the flag and stops at its next look; nothing waits for it.
+    if (cancelFlag)
+        cancelFlag->store(true, std::memory_order_relaxed);
+}
+
+AnalyzerController::ResultInputs AnalyzerController::currentInputs() const
+{
+    return ResultInputs{mode, folderA, folderB, settings, includeIntraVolumeDuplicates};
+}
+
+// ---------------------------------------------------------------- setters
+
+void AnalyzerController::setMode(AnalysisMode newMode)
+{
+    if (mode == newMode)
+        return;
+    mode = newMode;
+    if (mode == AnalysisMode::SingleVolume && layoutMode == ViewLayoutMode::DualTree) {
+        layoutMode = ViewLayoutMode::DecisionStudio;
+        emit layoutChanged();
+    }
+    emit inputsChanged();
+}
+
+void AnalyzerController::setFolderA(const QString &path)
+{
+    if (folderA == path)
+        return;
+    folderA = path;
+    emit inputsChanged();
+}
+
+void AnalyzerController::setFolderB(const QString &path)
+{
+    if (folderB == path)
+        return;
+    folderB = path;
+    emit inputsChanged();
+}
+
+void AnalyzerController::swapFolders()
+{
+    std::swap(folderA, folderB);
+    emit inputsChanged();
+}
+
+void AnalyzerController::setSettings(const AnalyzerSettings &newSettings)
+{
+    if (sameSettings(settings, newSettings))
+        return;
+    settings = newSettings;
+    emit settingsChanged();
+}
+
+void AnalyzerController::setIncludeIntraVolumeDuplicates(bool include)
+{
+    if (includeIntraVolumeDuplicates == include)
+        return;
+    includeIntraVolumeDuplicates = include;
+    emit inputsChanged();
+}
+
+void AnalyzerController::setLayoutMode(ViewLayoutMode newLayout)
+{
+    if (mode == AnalysisMode::SingleVolume && newLayout == ViewLayoutMode::DualTree)
+        newLayout = ViewLayoutMode::SingleTree;
+    if (layoutMode == newLayout)
+        return;
+    layoutMode = newLayout;
+    emit layoutChanged();
+}
+
+void AnalyzerController::setTreePerspective(TreePerspective perspective)
+{
+    if (treePerspective == perspective)
+        return;
+    treePerspective = perspective;
+    emit layoutChanged();
+}
+
+void AnalyzerController::setShowUniqueFolders(bool show)
+{
+    if (showUniqueFolders == show)
+        return;
+    showUniqueFolders = show;
+    emit filtersChanged();
+}
+
+void AnalyzerController::setFilterCategory(std::optional<MatchCategory> category)
+{
+    if (filterCategory == category)
+        return;
+    filterCategory = category;
+    invalidateCaches();
+    emit filtersChanged();
+}
+
+void AnalyzerController::setFilterScope(std::optional<MatchScope> scope)
+{
+    if (filterScope == scope)
+        return;
+    filterScope = scope;
+    invalidateCaches();
+    emit filtersChanged();
+}
+
+void AnalyzerController::setSearchQuery(const QString &query)
+{
+    if (searchQuery == query)
+        return;
+    searchQuery = query;
+    invalidateCaches();
+    emit filtersChanged();
+}
+
+void AnalyzerController::setSortOption(SortOption option)
+{
+    if (sortOption == option)
+        return;
+    sortOption = option;
+    invalidateCaches();
+    emit filtersChanged();
+}
+
+void AnalyzerController::invalidateCaches()
+{
+    filteredDirty = true;
+    groupsDirty = true;
+}
+
+// ---------------------------------------------------------------- phase
+
+bool AnalyzerController::isRunning() const
+{
+    switch (phase) {
+    case AnalysisPhase::ScanningSourceA:
+    case AnalysisPhase::ScanningSourceB:
+    case AnalysisPhase::ScanningBoth:
+    case AnalysisPhase::Comparing:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool AnalyzerController::canStartAnalysis() const
+{
+    if (isRunning() || folderA.isEmpty())
+        return false;
+    return mode == AnalysisMode::SingleVolume || !folderB.isEmpty();
+}
+
+void AnalyzerController::cancelAnalysis()
+{
+    if (cancelFlag)
+        cancelFlag->store(true, std::memory_order_relaxed);
+    ++runGeneration;
+    phase = AnalysisPhase::Idle;
+    statusMessage.clear();
+    emit phaseChanged();
+}
+
+void AnalyzerController::dismissError()
+{
+    errorMessage.clear();
+    phase = AnalysisPhase::Idle;
+    emit phaseChanged();
+}
+
+// ---------------------------------------------------------------- trees
+
+void AnalyzerController::rebuildTrees()
+{
+    // Built with the mode of the run that produced the records, which the
+    // inputs may no longer hold.
+    const AnalysisMode resultMode = m_resultInputs.mode;
+    fullTreeRootA = TreeHierarchyBuilder::buildTree(scannedNodesA, matches, true, resultMode);
+    fullTreeRootB = TreeHierarchyBuilder::buildTree(
+        resultMode == AnalysisMode::SingleVolume ? scannedNodesA : scannedNodesB, matches, false,
+        resultMode);
+}
+
+std::shared_ptr<HierarchyTreeNode> AnalyzerController::treeRootA() const
+{
+    return TreeHierarchyBuilder::filterTree(fullTreeRootA, showUniqueFolders, searchQuery);
+}
+
+std::shared_ptr<HierarchyTreeNode> AnalyzerController::treeRootB() const
+{
+    return TreeHierarchyBuilder::filterTree(fullTreeRootB, showUniqueFolders, searchQuery);
+}
+
+std::shared_ptr<HierarchyTreeNode> AnalyzerController::activeTreeRoot() const
+{
+    if (mode == AnalysisMode::DualVolume && treePerspective == TreePerspective::SourceB)
+        return treeRootB();
+    return treeRootA();
+}
+
+// ---------------------------------------------------------------- filters
+
+void AnalyzerController::rebuildFilteredCache() const
+{
+    const QString query = searchQuery.trimmed().toLower();
+    QList<FolderMatch> kept;
+    kept.reserve(matches.size());
+    for (const FolderMatch &match : matches) {
+        if (filterCategory && *filterCategory != match.category)
+            continue;
+        if (filterScope && *filterScope != match.scope)
+            continue;
+        if (!query.isEmpty() && !matchesQuery(match, query))
+            continue;
+        kept.append(match);
+    }
+
+    switch (sortOption) {
+    case SortOption::Category:
+        break;
+    case SortOption::TotalSize:
+        std::sort(kept.begin(), kept.end(), [](const FolderMatch &l, const FolderMatch &r) {
+            return l.folderA.totalByteSize + l.folderB.totalByteSize
+                   > r.folderA.totalByteSize + r.folderB.totalByteSize;
+        });
+        break;
+    case SortOption::FileCount:
+        std::sort(kept.begin(), kept.end(), [](const FolderMatch &l, const FolderMatch &r) {
+            return l.folderA.totalFilesCount + l.folderB.totalFilesCount
+                   > r.folderA.totalFilesCount + r.folderB.totalFilesCount;
+        });
+        break;
+    case SortOption::Similarity:
+        std::sort(kept.begin(), kept.end(), [](const FolderMatch &l, const FolderMatch &r) {
+            return l.similarityScore > r.similarityScore;
+        });
+        break;
+    case SortOption::Name:
+        std::sort(kept.begin(), kept.end(), [](const FolderMatch &l, const FolderMatch &r) {
+            return QString::compare(l.folderA.name, r.folderA.name, Qt::CaseInsensitive) < 0;
+        });
+        break;
+    }
+
+    filteredCache = std::move(kept);
+    filteredDirty = false;
+}
+
+const QList<FolderMatch> &AnalyzerController::filteredMatches() const
+{
+    if (filteredDirty)
+        rebuildFilteredCache();
+    return filteredCache;
+}
+
+const QList<LinkedFolderGroup> &AnalyzerController::linkedFolderGroups() const
+{
+    if (!groupsDirty)
+        return groupsCache;
+    const QList<FolderMatch> &filtered = filteredMatches();
+    QList<LinkedFolderGroup> groups;
+    QHash<QUuid, qsizetype> positionByAnchor;
+    for (const FolderMatch &match : filtered) {
+        const auto found = positionByAnchor.constFind(match.folderA.id);
+        if (found != positionByAnchor.constEnd()) {
+            groups[*found].matches.append(match);
+            continue;
+        }
+        positionByAnchor.insert(match.folderA.id, groups.size());
+        groups.append(LinkedFolderGroup{match.folderA, {match}});
+    }
+    groupsCache = std::move(groups);
+    groupsDirty = false;
+    return groupsCache;
+}
+
+// ---------------------------------------------------------------- selection
+
+void AnalyzerController::setSelectedMatchId(const QUuid &id)
+{
+    if (id == selectedMatchId && !selectedTreeNode)
+        return;
+    selectedMatchId = id;
+    selectedTreeNode.reset();
+    emit selectionChanged();
+}
+
+void AnalyzerController::setSelectedTreeNode(const std::shared_ptr<HierarchyTreeNode> &node)
+{
+    selectedTreeNode = node;
+    selectedMatchId = (node && node->match) ? node->match->id : QUuid();
+    emit selectionChanged();
+}
+
+std::optional<FolderMatch> AnalyzerController::selectedMatch() const
+{
+    if (selectedMatchId.isNull())
+        return std::nullopt;
+    for (const FolderMatch &match : matches) {
+        if (match.id == selectedMatchId)
+            return match;
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- staged actions
+
+void AnalyzerController::setAction(const QUuid &matchId, FolderActionChoice action)
+{
+    if (actionFor(matchId) == action)
+        return;
+    if (action == FolderActionChoice::NoAction)
+        plannedActions.remove(matchId);
+    else
+        plannedActions.insert(matchId, action);
+    emit plannedActionsChanged();
+}
+
+FolderActionChoice AnalyzerController::actionFor(const QUuid &matchId) const
+{
+    return plannedActions.value(matchId, FolderActionChoice::NoAction);
+}
+
+void AnalyzerController::resetPlannedActions()
+{
+    if (plannedActions.isEmpty())
+        return;
+    plannedActions.clear();
+    emit plannedActionsChanged();
+}
+
+void AnalyzerController::autoDecideExactDuplicates(bool keepA)
+{
+    const FolderActionChoice target =
+        keepA ? FolderActionChoice::KeepADeleteB : FolderActionChoice::KeepBDeleteA;
+    bool changed = false;
+    for (const FolderMatch &match : std::as_const(matches)) {
+        if (match.category != MatchCategory::ExactDuplicate || actionFor(match.id) == target)
+            continue;
+        plannedActions.insert(match.id, target);
+        changed = true;
+    }
+    if (changed)
+        emit plannedActionsChanged();
+}
+
+void AnalyzerController::autoDecideSupersets(bool preferSync)
+{
+    bool anySuperset = false;
+    for (const FolderMatch &match : std::as_const(matches)) {
+        if (match.category == MatchCategory::SourceAIsSuperset) {
+            plannedActions.insert(match.id, preferSync ? FolderActionChoice::SyncAToB
+                                                       : FolderActionChoice::KeepADeleteB);
+            anySuperset = true;
+        } else if (match.category == MatchCategory::SourceBIsSuperset) {
+            plannedActions.insert(match.id, preferSync ? FolderActionChoice::SyncBToA
+                                                       : FolderActionChoice::KeepBDeleteA);
+            anySuperset = true;
+        }
+    }
+    if (anySuperset)
+        emit plannedActionsChanged();
+}
+
+StagedSummary AnalyzerController::stagedSummary() const
+{
+    StagedSummary staged;
+    if (plannedActions.isEmpty())
+        return staged;
+    QHash<QUuid, const FolderMatch *> byId;
+    byId.reserve(matches.size());
+    for (const FolderMatch &match : matches)
+        byId.insert(match.id, &match);
+    for (auto it = plannedActions.constBegin(); it != plannedActions.constEnd(); ++it) {
+        const FolderMatch *match = byId.value(it.key(), nullptr);
+        if (!match)
+            continue;
+        switch (it.value()) {
+        case FolderActionChoice::SyncAToB:
+        case FolderActionChoice::SyncBToA:
+            ++staged.syncs;
+            break;
+        case FolderActionChoice::KeepADeleteB:
+            ++staged.deletions;
+            staged.reclaimableBytes += match->folderB.totalByteSize;
+            break;
+        case FolderActionChoice::KeepBDeleteA:
+            ++staged.deletions;
+            staged.reclaimableBytes += match->folderA.totalByteSize;
+            break;
+        case FolderActionChoice::NoAction:
+            break;
+        }
+    }
+    return staged;
+}
+
+FolderActionChoice AnalyzerController::recommendedAction(const FolderMatch &match) const
+{
+    switch (match.category) {
+    case MatchCategory::ExactDuplicate:
+        return FolderActionChoice::KeepADeleteB;
+    case MatchCategory::SourceBIsSuperset:
+        return FolderActionChoice::SyncBToA;
+    case MatchCategory::SourceAIsSuperset:
+        return FolderActionChoice::SyncAToB;
+    case MatchCategory::Diverged:
+        return FolderActionChoice::SyncBToA;
+    }
+    return FolderActionChoice::NoAction;
+}
+
+RecommendationExplanation
+AnalyzerController::recommendationExplanation(const FolderMatch &match) const
+{
+    // The wording follows the mode of the run that found the match.
+    const bool single = m_resultInputs.mode == AnalysisMode::SingleVolume;
+    const QString supersetTitle = QStringLiteral("%1 is More Up-to-Date (+%2 extra files)");
+    switch (match.category) {
+    case MatchCategory::ExactDuplicate:
+        return {QStringLiteral("100% Identical Duplicate \u2014 Zero Data Loss Risk"),
+                QStringLiteral("Both folders share the exact same structure and file sizes. Safe "
+                               "to keep the primary copy and delete %1 to reclaim %2.")
+                    .arg(single ? QStringLiteral("duplicate copy") : QStringLiteral("Source B"),
+                         platform::formatFileSize(match.folderB.totalByteSize)),
+                true};
+    case MatchCategory::SourceBIsSuperset:
+        return {supersetTitle.arg(single ? QStringLiteral("Folder B") : QStringLiteral("Drive B"))
+                    .arg(match.onlyInBFilesCount),
+                QStringLiteral("Folder B contains every file from Folder A plus newer/extra files. "
+                               "Recommended: Update A from B (Sync), or keep B and delete older A."),
+                false};
+    case MatchCategory::SourceAIsSuperset:
+        return {supersetTitle.arg(single ? QStringLiteral("Folder A") : QStringLiteral("Drive A"))
+                    .arg(match.onlyInAFilesCount),
+                QStringLiteral("Folder A contains every file from Folder B plus newer/extra files. "
+                               "Recommended: Update B from A (Sync), or keep A and delete older B."),
+                false};
+    case MatchCategory::Diverged:
+        return {QStringLiteral("Folders Have Diverged \u2014 High Risk of Data Loss"),
+                QStringLiteral("Both folders contain unique or modified files (+%1 only in A, +%2 "
+                               "only in B, %3 modified). Do not delete either folder before "
+                               "syncing.")
+                    .arg(match.onlyInAFilesCount)
+                    .arg(match.onlyInBFilesCount)
+                    .arg(match.modifiedFilesCount),
+                false};
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- results
+
+void AnalyzerController::installResults(QList<FolderNode> nodesA, QList<FolderNode> nodesB,
+                                        QList<FolderMatch> newMatches,
+                                        std::optional<AnalysisSummary> newSummary)
+{
+    scannedNodesA = std::move(nodesA);
+    scannedNodesB = std::move(nodesB);
+    matches = std::move(newMatches);
+    summary = std::move(newSummary);
+    selectedMatchId = matches.isEmpty() ? QUuid() : matches.first().id;
+    selectedTreeNode.reset();
+    invalidateCaches();
+    rebuildTrees();
+}
+
+void AnalyzerController::loadResultsForTesting(QList<FolderMatch> newMatches,
+                                               std::optional<AnalysisSummary> newSummary,
+                                               QList<FolderNode> nodesA, QList<FolderNode> nodesB)
+{
+    m_resultInputs = currentInputs();
+    installResults(std::move(nodesA), std::move(nodesB), std::move(newMatches),
+                   std::move(newSummary));
+    phase = AnalysisPhase::Completed;
+    emit resultsChanged();
+    emit selectionChanged();
+    emit phaseChanged();
+}
+
+} // namespace qv

@@ -1,0 +1,144 @@
+#pragma once
+
+// The desktop program's whole non-visual model: inputs and settings, the phase
+// of the running analysis, the results, the view state shared by the result
+// views, the selection and the staged actions. Lives on the GUI thread and is
+// used only there.
+
+#include "analysisrecords.h"
+#include "controllerrecords.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+namespace qv {
+
+class JobReportRelay;
+
+class AnalyzerController : public QObject {
+    Q_OBJECT
+
+public:
+    explicit AnalyzerController(QObject *parent = nullptr);
+    ~AnalyzerController() override;
+
+    // State. Views read these fields and never write them.
+    AnalysisMode mode = AnalysisMode::DualVolume;
+    QString folderA;
+    QString folderB;
+    AnalyzerSettings settings;
+    bool includeIntraVolumeDuplicates = true;
+    ViewLayoutMode layoutMode = ViewLayoutMode::DualTree;
+    TreePerspective treePerspective = TreePerspective::SourceA;
+    bool showUniqueFolders = false;
+    std::optional<MatchCategory> filterCategory;
+    std::optional<MatchScope> filterScope;
+    QString searchQuery;
+    SortOption sortOption = SortOption::Category;
+    AnalysisPhase phase = AnalysisPhase::Idle;
+    ScanProgress progressA;
+    ScanProgress progressB;
+    QString statusMessage;
+    QString errorMessage;
+    QList<FolderMatch> matches;
+    std::optional<AnalysisSummary> summary;
+    QList<FolderNode> scannedNodesA;
+    QList<FolderNode> scannedNodesB;
+    QUuid selectedMatchId;
+    std::shared_ptr<HierarchyTreeNode> selectedTreeNode;
+    QHash<QUuid, FolderActionChoice> plannedActions;
+    mutable bool filteredDirty = true;
+    mutable QList<FolderMatch> filteredCache;
+    mutable bool groupsDirty = true;
+    mutable QList<LinkedFolderGroup> groupsCache;
+    std::shared_ptr<HierarchyTreeNode> fullTreeRootA;
+    std::shared_ptr<HierarchyTreeNode> fullTreeRootB;
+    std::shared_ptr<std::atomic<bool>> cancelFlag;
+    quint64 runGeneration = 0;
+
+    // Inputs and view state.
+    void setMode(AnalysisMode newMode);
+    void setFolderA(const QString &path);
+    void setFolderB(const QString &path);
+    void swapFolders();
+    void setSettings(const AnalyzerSettings &newSettings);
+    void setIncludeIntraVolumeDuplicates(bool include);
+    void setLayoutMode(ViewLayoutMode newLayout);
+    void setTreePerspective(TreePerspective perspective);
+    void setShowUniqueFolders(bool show);
+    void setFilterCategory(std::optional<MatchCategory> category);
+    void setFilterScope(std::optional<MatchScope> scope);
+    void setSearchQuery(const QString &query);
+    void setSortOption(SortOption option);
+    void invalidateCaches();
+
+    bool isRunning() const;
+    bool canStartAnalysis() const;
+    void cancelAnalysis();
+    void dismissError();
+
+    // Trees: each call returns a fresh filtered copy (null when empty).
+    void rebuildTrees();
+    std::shared_ptr<HierarchyTreeNode> treeRootA() const;
+    std::shared_ptr<HierarchyTreeNode> treeRootB() const;
+    std::shared_ptr<HierarchyTreeNode> activeTreeRoot() const;
+
+    // Filtered matches and groups; the references stay valid until the next rebuild.
+    const QList<FolderMatch> &filteredMatches() const;
+    const QList<LinkedFolderGroup> &linkedFolderGroups() const;
+    void setSelectedMatchId(const QUuid &id);
+    void setSelectedTreeNode(const std::shared_ptr<HierarchyTreeNode> &node);
+    std::optional<FolderMatch> selectedMatch() const;
+
+    // Staged actions and advice.
+    void setAction(const QUuid &matchId, FolderActionChoice action);
+    FolderActionChoice actionFor(const QUuid &matchId) const;
+    void resetPlannedActions();
+    void autoDecideExactDuplicates(bool keepA);
+    void autoDecideSupersets(bool preferSync);
+    StagedSummary stagedSummary() const;
+    FolderActionChoice recommendedAction(const FolderMatch &match) const;
+    RecommendationExplanation recommendationExplanation(const FolderMatch &match) const;
+
+    // Installs results as if a run had completed.
+    void loadResultsForTesting(QList<FolderMatch> newMatches,
+                               std::optional<AnalysisSummary> newSummary,
+                               QList<FolderNode> nodesA, QList<FolderNode> nodesB);
+
+signals:
+    void inputsChanged();
+    void settingsChanged();
+    void phaseChanged();
+    void progressUpdated();
+    void resultsChanged();
+    void filtersChanged();
+    void layoutChanged();
+    void selectionChanged();
+    void plannedActionsChanged();
+
+private:
+    // The inputs of the run (or session) that produced the current results.
+    struct ResultInputs {
+        AnalysisMode mode = AnalysisMode::DualVolume;
+        QString folderA;
+        QString folderB;
+        AnalyzerSettings settings;
+        bool includeIntraVolumeDuplicates = true;
+    };
+
+    ResultInputs currentInputs() const;
+    void rebuildFilteredCache() const;
+    void installResults(QList<FolderNode> nodesA, QList<FolderNode> nodesB,
+                        QList<FolderMatch> newMatches, std::optional<AnalysisSummary> newSummary);
+
+    ResultInputs m_resultInputs;
+};
+
+} // namespace qv
