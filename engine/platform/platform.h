@@ -28,8 +28,14 @@ struct RawDirEntry {
 using DirEntryCallback = std::function<void(RawDirEntry &&)>;
 
 // Lists one directory, calling `callback` once per delivered entry on the
-// calling thread. Returns false when the directory could not be opened or the
-// listing was cancelled, true otherwise.
+// calling thread, in the order the system returns them. "." and ".." never
+// arrive; names starting with "." are hidden and skipped when `skipHidden`.
+// Regular files carry size and time, special files their time; plain
+// directories and links carry neither (packages their time); an entry whose
+// attributes cannot be read is left out. Names that are not valid UTF-8 arrive
+// with replacement characters. Returns false when the directory could not be
+// opened or the listing was cancelled (tested before each batch and each
+// entry), true otherwise.
 bool enumerateDirectoryFast(const QString &directoryPath, bool skipHidden,
                             const std::atomic<bool> &cancelled,
                             const DirEntryCallback &callback);
@@ -41,6 +47,8 @@ void setWorkerThreadQoS();
 void adviseSequentialRead(int fileDescriptor);
 
 // Streaming SHA-256 ending in 64 lower-case hexadecimal digits. Move-only.
+// A null data pointer is ignored. finalizeHex() spends the hasher: a second
+// call, like any call on a moved-from hasher, answers an empty text.
 class Sha256Hasher {
 public:
     Sha256Hasher();
