@@ -1,0 +1,596 @@
+#include "savedanalysissession.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace qv {
+
+namespace {
+
+// Every object below is filled in ascending key order: QJsonObject keeps its
+// members sorted, so an insertion anywhere but at the end moves all later
+// members, and a large file map written in hash order would cost quadratic time.
+
+QString timeText(const QDateTime &time)
+{
+    return time.toUTC().toString(Qt::ISODate);
+}
+
+QString uuidText(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces);
+}
+
+// A UUID text of 36 characters, or 38 with braces at both ends; QUuid alone
+// would also take a text with trailing characters or one brace.
+std::optional<QUuid> validUuid(QStringView text)
+{
+    if (text.size() == 38 && text.front() == u'{' && text.back() == u'}')
+        text = text.sliced(1, 36);
+    if (text.size() != 36)
+        return std::nullopt;
+    const QUuid id = QUuid::fromString(text);
+    if (id.isNull())
+        return std::nullopt;
+    return id;
+}
+
+int readInt(const QJsonValue &value, int fallback)
+{
+    if (!value.isDouble())
+        return fallback;
+    const double number = value.toDouble();
+    if (!(number == std::trunc(number)) || number < double(std::numeric_limits<int>::min())
+        || number > double(std::numeric_limits<int>::max()))
+        return fallback;
+    return int(number);
+}
+
+qint64 readInt64(const QJsonValue &value, qint64 fallback)
+{
+    if (!value.isDouble())
+        return fallback;
+    const double number = value.toDouble();
+    if (std::isnan(number))
+        return fallback;
+    // 2^63 is exact as a double; anything at or beyond it cannot be converted.
+    constexpr double limit = 9223372036854775808.0;
+    if (number >= limit)
+        return std::numeric_limits<qint64>::max();
+    if (number <= -limit)
+        return std::numeric_limits<qint64>::min();
+    return qint64(std::trunc(number));
+}
+
+double readReal(const QJsonValue &value, double fallback)
+{
+    return value.isDouble() ? value.toDouble() : fallback;
+}
+
+bool readBool(const QJsonValue &value, bool fallback)
+{
+    return value.isBool() ? value.toBool() : fallback;
+}
+
+QString readText(const QJsonValue &value)
+{
+    return value.isString() ? value.toString() : QString();
+}
+
+QUuid readId(const QJsonValue &value, const QUuid &fallback)
+{
+    if (!value.isString())
+        return fallback;
+    return validUuid(value.toString()).value_or(fallback);
+}
+
+QString categoryText(MatchCategory category)
+{
+    switch (category) {
+    case MatchCategory::ExactDuplicate:
+    case MatchCategory::SourceBIsSuperset:
+    case MatchCategory::SourceAIsSuperset:
+        return matchCategoryText(category);
+    default:
+        return matchCategoryText(MatchCategory::Diverged);
+    }
+}
+
+MatchCategory readCategory(const QJsonValue &value)
+{
+    return matchCategoryFromText(readText(value)).value_or(MatchCategory::Diverged);
+}
+
+QString scopeText(MatchScope scope)
+{
+    switch (scope) {
+    case MatchScope::InternalA:
+    case MatchScope::InternalB:
+        return matchScopeText(scope);
+    default:
+        return matchScopeText(MatchScope::CrossVolume);
+    }
+}
+
+MatchScope readScope(const QJsonValue &value)
+{
+    return matchScopeFromText(readText(value)).value_or(MatchScope::CrossVolume);
+}
+
+QString statusText(FileComparisonStatus status)
+{
+    switch (status) {
+    case FileComparisonStatus::Modified:
+    case FileComparisonStatus::OnlyInA:
+    case FileComparisonStatus::OnlyInB:
+        return fileComparisonStatusText(status);
+    default:
+        return fileComparisonStatusText(FileComparisonStatus::Identical);
+    }
+}
+
+FileComparisonStatus readStatus(const QJsonValue &value)
+{
+    return fileComparisonStatusFromText(readText(value)).value_or(FileComparisonStatus::Identical);
+}
+
+QString actionText(FolderActionChoice action)
+{
+    switch (action) {
+    case FolderActionChoice::KeepADeleteB:
+    case FolderActionChoice::KeepBDeleteA:
+    case FolderActionChoice::SyncAToB:
+    case FolderActionChoice::SyncBToA:
+        return folderActionChoiceText(action);
+    default:
+        return folderActionChoiceText(FolderActionChoice::NoAction);
+    }
+}
+
+FolderActionChoice readAction(const QJsonValue &value)
+{
+    return folderActionChoiceFromText(readText(value)).value_or(FolderActionChoice::NoAction);
+}
+
+QJsonObject fileItemToJson(const FileItem &item)
+{
+    QJsonObject object;
+    if (item.modificationDate && item.modificationDate->isValid())
+        object.insert(QLatin1String("modificationDate"), timeText(*item.modificationDate));
+    object.insert(QLatin1String("name"), item.name);
+    object.insert(QLatin1String("relativePath"), item.relativePath);
+    if (item.sampleHash)
+        object.insert(QLatin1String("sampleHash"), *item.sampleHash);
+    object.insert(QLatin1String("size"), item.size);
+    return object;
+}
+
+FileItem fileItemFromJson(const QJsonObject &object)
+{
+    FileItem item;
+    const QJsonValue date = object.value(QLatin1String("modificationDate"));
+    if (date.isString()) {
+        const QDateTime parsed = QDateTime::fromString(date.toString(), Qt::ISODate);
+        if (parsed.isValid())
+            item.modificationDate = parsed;
+    }
+    item.name = readText(object.value(QLatin1String("name")));
+    item.relativePath = readText(object.value(QLatin1String("relativePath")));
+    const QJsonValue hash = object.value(QLatin1String("sampleHash"));
+    if (hash.isString())
+        item.sampleHash = hash.toString();
+    item.size = readInt64(object.value(QLatin1String("size")), 0);
+    return item;
+}
+
+QJsonObject fileComparisonToJson(const FileComparisonItem &item)
+{
+    QJsonObject object;
+    if (item.fileA)
+        object.insert(QLatin1String("fileA"), fileItemToJson(*item.fileA));
+    if (item.fileB)
+        object.insert(QLatin1String("fileB"), fileItemToJson(*item.fileB));
+    object.insert(QLatin1String("relativePath"), item.relativePath);
+    object.insert(QLatin1String("status"), statusText(item.status));
+    return object;
+}
+
+FileComparisonItem fileComparisonFromJson(const QJsonObject &object)
+{
+    FileComparisonItem item;
+    const QJsonValue fileA = object.value(QLatin1String("fileA"));
+    if (fileA.isObject())
+        item.fileA = fileItemFromJson(fileA.toObject());
+    const QJsonValue fileB = object.value(QLatin1String("fileB"));
+    if (fileB.isObject())
+        item.fileB = fileItemFromJson(fileB.toObject());
+    item.relativePath = readText(object.value(QLatin1String("relativePath")));
+    item.status = readStatus(object.value(QLatin1String("status")));
+    return item;
+}
+
+QJsonObject folderNodeToJson(const FolderNode &node)
+{
+    QStringList names = node.descendantFiles.keys();
+    std::sort(names.begin(), names.end());
+    QJsonObject files;
+    for (const QString &name : std::as_const(names))
+        files.insert(name, fileItemToJson(node.descendantFiles.value(name)));
+
+    QJsonObject object;
+    object.insert(QLatin1String("descendantFiles"), files);
+    object.insert(QLatin1String("id"), uuidText(node.id));
+    object.insert(QLatin1String("name"), node.name);
+    object.insert(QLatin1String("path"), node.path);
+    object.insert(QLatin1String("relativePathFromRoot"), node.relativePathFromRoot);
+    object.insert(QLatin1String("structuralFingerprint"), node.structuralFingerprint);
+    object.insert(QLatin1String("subfolderCount"), node.subfolderCount);
+    object.insert(QLatin1String("totalByteSize"), node.totalByteSize);
+    object.insert(QLatin1String("totalFilesCount"), node.totalFilesCount);
+    object.insert(QLatin1String("url"), QUrl::fromLocalFile(node.path).toString());
+    return object;
+}
+
+QString pathFromJson(const QJsonObject &object)
+{
+    const QJsonValue path = object.value(QLatin1String("path"));
+    if (path.isString())
+        return path.toString();
+    if (!object.contains(QLatin1String("url")))
+        return {};
+    const QString text = readText(object.value(QLatin1String("url")));
+    const QUrl url(text, QUrl::TolerantMode);
+    return url.isLocalFile() ? url.toLocalFile() : text;
+}
+
+FolderNode folderNodeFromJson(const QJsonObject &object)
+{
+    FolderNode node;
+    const QJsonValue filesValue = object.value(QLatin1String("descendantFiles"));
+    if (filesValue.isObject()) {
+        const QJsonObject files = filesValue.toObject();
+        node.descendantFiles.reserve(files.size());
+        for (auto it = files.constBegin(); it != files.constEnd(); ++it)
+            node.descendantFiles.insert(it.key(), fileItemFromJson(it.value().toObject()));
+    }
+    node.id = readId(object.value(QLatin1String("id")), node.id);
+    node.name = readText(object.value(QLatin1String("name")));
+    node.path = pathFromJson(object);
+    node.relativePathFromRoot = readText(object.value(QLatin1String("relativePathFromRoot")));
+    node.structuralFingerprint = readText(object.value(QLatin1String("structuralFingerprint")));
+    node.subfolderCount = readInt(object.value(QLatin1String("subfolderCount")), 0);
+    node.totalByteSize = readInt64(object.value(QLatin1String("totalByteSize")), 0);
+    node.totalFilesCount = readInt(object.value(QLatin1String("totalFilesCount")), 0);
+    return node;
+}
+
+QJsonArray fileListToJson(const QList<FileItem> &items)
+{
+    QJsonArray array;
+    for (const FileItem &item : items)
+        array.append(fileItemToJson(item));
+    return array;
+}
+
+QJsonArray comparisonListToJson(const QList<FileComparisonItem> &items)
+{
+    QJsonArray array;
+    for (const FileComparisonItem &item : items)
+        array.append(fileComparisonToJson(item));
+    return array;
+}
+
+QJsonArray folderListToJson(const QList<FolderNode> &nodes)
+{
+    QJsonArray array;
+    for (const FolderNode &node : nodes)
+        array.append(folderNodeToJson(node));
+    return array;
+}
+
+QJsonArray arrayOf(const QJsonObject &object, QLatin1String key)
+{
+    return object.value(key).toArray();
+}
+
+QList<FileItem> fileListFromJson(const QJsonArray &array)
+{
+    QList<FileItem> items;
+    items.reserve(array.size());
+    for (const QJsonValue &value : array)
+        items.append(fileItemFromJson(value.toObject()));
+    return items;
+}
+
+QList<FileComparisonItem> comparisonListFromJson(const QJsonArray &array)
+{
+    QList<FileComparisonItem> items;
+    items.reserve(array.size());
+    for (const QJsonValue &value : array)
+        items.append(fileComparisonFromJson(value.toObject()));
+    return items;
+}
+
+QList<FolderNode> folderListFromJson(const QJsonArray &array)
+{
+    QList<FolderNode> nodes;
+    nodes.reserve(array.size());
+    for (const QJsonValue &value : array)
+        nodes.append(folderNodeFromJson(value.toObject()));
+    return nodes;
+}
+
+QJsonObject matchToJson(const FolderMatch &match)
+{
+    QJsonObject object;
+    object.insert(QLatin1String("category"), categoryText(match.category));
+    object.insert(QLatin1String("commonByteSize"), match.commonByteSize);
+    object.insert(QLatin1String("commonFilesCount"), match.commonFilesCount);
+    object.insert(QLatin1String("filesOnlyInA"), fileListToJson(match.filesOnlyInA));
+    object.insert(QLatin1String("filesOnlyInB"), fileListToJson(match.filesOnlyInB));
+    object.insert(QLatin1String("folderA"), folderNodeToJson(match.folderA));
+    object.insert(QLatin1String("folderB"), folderNodeToJson(match.folderB));
+    object.insert(QLatin1String("id"), uuidText(match.id));
+    object.insert(QLatin1String("identicalFiles"), comparisonListToJson(match.identicalFiles));
+    object.insert(QLatin1String("modifiedFiles"), comparisonListToJson(match.modifiedFiles));
+    object.insert(QLatin1String("modifiedFilesCount"), match.modifiedFilesCount);
+    object.insert(QLatin1String("onlyInAByteSize"), match.onlyInAByteSize);
+    object.insert(QLatin1String("onlyInAFilesCount"), match.onlyInAFilesCount);
+    object.insert(QLatin1String("onlyInBByteSize"), match.onlyInBByteSize);
+    object.insert(QLatin1String("onlyInBFilesCount"), match.onlyInBFilesCount);
+    object.insert(QLatin1String("scope"), scopeText(match.scope));
+    object.insert(QLatin1String("similarityScore"), match.similarityScore);
+    return object;
+}
+
+FolderMatch matchFromJson(const QJsonObject &object)
+{
+    FolderMatch match;
+    match.category = readCategory(object.value(QLatin1String("category")));
+    match.commonByteSize = readInt64(object.value(QLatin1String("commonByteSize")), 0);
+    match.commonFilesCount = readInt(object.value(QLatin1String("commonFilesCount")), 0);
+    match.filesOnlyInA = fileListFromJson(arrayOf(object, QLatin1String("filesOnlyInA")));
+    match.filesOnlyInB = fileListFromJson(arrayOf(object, QLatin1String("filesOnlyInB")));
+    match.folderA = folderNodeFromJson(object.value(QLatin1String("folderA")).toObject());
+    match.folderB = folderNodeFromJson(object.value(QLatin1String("folderB")).toObject());
+    match.id = readId(object.value(QLatin1String("id")), match.id);
+    match.identicalFiles = comparisonListFromJson(arrayOf(object, QLatin1String("identicalFiles")));
+    match.modifiedFiles = comparisonListFromJson(arrayOf(object, QLatin1String("modifiedFiles")));
+    match.modifiedFilesCount = readInt(object.value(QLatin1String("modifiedFilesCount")), 0);
+    match.onlyInAByteSize = readInt64(object.value(QLatin1String("onlyInAByteSize")), 0);
+    match.onlyInAFilesCount = readInt(object.value(QLatin1String("onlyInAFilesCount")), 0);
+    match.onlyInBByteSize = readInt64(object.value(QLatin1String("onlyInBByteSize")), 0);
+    match.onlyInBFilesCount = readInt(object.value(QLatin1String("onlyInBFilesCount")), 0);
+    match.scope = readScope(object.value(QLatin1String("scope")));
+    match.similarityScore = readReal(object.value(QLatin1String("similarityScore")), 0.0);
+    return match;
+}
+
+QJsonObject settingsToJson(const AnalyzerSettings &settings)
+{
+    QJsonObject object;
+    object.insert(QLatin1String("enableSampleHashing"), settings.enableSampleHashing);
+    object.insert(QLatin1String("ignoreHiddenAndSystemFiles"), settings.ignoreHiddenAndSystemFiles);
+    object.insert(QLatin1String("minFilesThreshold"), settings.minFilesThreshold);
+    object.insert(QLatin1String("minSizeBytesThreshold"), settings.minSizeBytesThreshold);
+    object.insert(QLatin1String("parallelDistinctVolumes"), settings.parallelDistinctVolumes);
+    object.insert(QLatin1String("similarityThreshold"), settings.similarityThreshold);
+    return object;
+}
+
+AnalyzerSettings settingsFromJson(const QJsonObject &object)
+{
+    AnalyzerSettings settings;
+    settings.enableSampleHashing = readBool(object.value(QLatin1String("enableSampleHashing")),
+                                            settings.enableSampleHashing);
+    settings.ignoreHiddenAndSystemFiles = readBool(object.value(QLatin1String("ignoreHiddenAndSystemFiles")),
+                                                   settings.ignoreHiddenAndSystemFiles);
+    settings.minFilesThreshold = readInt(object.value(QLatin1String("minFilesThreshold")),
+                                         settings.minFilesThreshold);
+    settings.minSizeBytesThreshold = readInt64(object.value(QLatin1String("minSizeBytesThreshold")),
+                                               settings.minSizeBytesThreshold);
+    settings.parallelDistinctVolumes = readBool(object.value(QLatin1String("parallelDistinctVolumes")),
+                                                settings.parallelDistinctVolumes);
+    settings.similarityThreshold = readReal(object.value(QLatin1String("similarityThreshold")),
+                                            settings.similarityThreshold);
+    return settings;
+}
+
+QJsonObject summaryToJson(const AnalysisSummary &summary)
+{
+    QJsonObject object;
+    object.insert(QLatin1String("bytesScannedA"), summary.bytesScannedA);
+    object.insert(QLatin1String("bytesScannedB"), summary.bytesScannedB);
+    object.insert(QLatin1String("crossVolumeMatchesCount"), summary.crossVolumeMatchesCount);
+    object.insert(QLatin1String("divergedCount"), summary.divergedCount);
+    object.insert(QLatin1String("durationSeconds"), summary.durationSeconds);
+    object.insert(QLatin1String("exactDuplicatesCount"), summary.exactDuplicatesCount);
+    object.insert(QLatin1String("filesScannedA"), summary.filesScannedA);
+    object.insert(QLatin1String("filesScannedB"), summary.filesScannedB);
+    object.insert(QLatin1String("foldersScannedA"), summary.foldersScannedA);
+    object.insert(QLatin1String("foldersScannedB"), summary.foldersScannedB);
+    object.insert(QLatin1String("internalAMatchesCount"), summary.internalAMatchesCount);
+    object.insert(QLatin1String("internalBMatchesCount"), summary.internalBMatchesCount);
+    object.insert(QLatin1String("potentialReclaimableBytes"), summary.potentialReclaimableBytes);
+    object.insert(QLatin1String("sourceASupersetCount"), summary.sourceASupersetCount);
+    object.insert(QLatin1String("sourceBSupersetCount"), summary.sourceBSupersetCount);
+    return object;
+}
+
+AnalysisSummary summaryFromJson(const QJsonObject &object)
+{
+    AnalysisSummary summary;
+    summary.bytesScannedA = readInt64(object.value(QLatin1String("bytesScannedA")), 0);
+    summary.bytesScannedB = readInt64(object.value(QLatin1String("bytesScannedB")), 0);
+    summary.crossVolumeMatchesCount = readInt(object.value(QLatin1String("crossVolumeMatchesCount")), 0);
+    summary.divergedCount = readInt(object.value(QLatin1String("divergedCount")), 0);
+    summary.durationSeconds = readReal(object.value(QLatin1String("durationSeconds")), 0.0);
+    summary.exactDuplicatesCount = readInt(object.value(QLatin1String("exactDuplicatesCount")), 0);
+    summary.filesScannedA = readInt(object.value(QLatin1String("filesScannedA")), 0);
+    summary.filesScannedB = readInt(object.value(QLatin1String("filesScannedB")), 0);
+    summary.foldersScannedA = readInt(object.value(QLatin1String("foldersScannedA")), 0);
+    summary.foldersScannedB = readInt(object.value(QLatin1String("foldersScannedB")), 0);
+    summary.internalAMatchesCount = readInt(object.value(QLatin1String("internalAMatchesCount")), 0);
+    summary.internalBMatchesCount = readInt(object.value(QLatin1String("internalBMatchesCount")), 0);
+    summary.potentialReclaimableBytes = readInt64(object.value(QLatin1String("potentialReclaimableBytes")), 0);
+    summary.sourceASupersetCount = readInt(object.value(QLatin1String("sourceASupersetCount")), 0);
+    summary.sourceBSupersetCount = readInt(object.value(QLatin1String("sourceBSupersetCount")), 0);
+    summary.usedParallelScan = false;
+    return summary;
+}
+
+QJsonObject plannedActionsToJson(const QHash<QUuid, FolderActionChoice> &actions)
+{
+    QList<std::pair<QString, FolderActionChoice>> members;
+    members.reserve(actions.size());
+    for (auto it = actions.constBegin(); it != actions.constEnd(); ++it) {
+        if (it.value() != FolderActionChoice::NoAction)
+            members.append({uuidText(it.key()), it.value()});
+    }
+    std::sort(members.begin(), members.end(),
+              [](const auto &left, const auto &right) { return left.first < right.first; });
+    QJsonObject object;
+    for (const auto &[id, action] : std::as_const(members))
+        object.insert(id, actionText(action));
+    return object;
+}
+
+QHash<QUuid, FolderActionChoice> plannedActionsFromJson(const QJsonObject &object)
+{
+    QHash<QUuid, FolderActionChoice> actions;
+    actions.reserve(object.size());
+    // Members come in key order, so of two names for one id the later one wins.
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (const std::optional<QUuid> id = validUuid(it.key()))
+            actions.insert(*id, readAction(it.value()));
+    }
+    return actions;
+}
+
+void setError(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+}
+
+} // namespace
+
+QByteArray SavedAnalysisSession::toJson() const
+{
+    QJsonObject root;
+    root.insert(QLatin1String("createdAt"), timeText(createdAt));
+    if (!folderAPath.isEmpty())
+        root.insert(QLatin1String("folderAPath"), folderAPath);
+    if (!folderBPath.isEmpty())
+        root.insert(QLatin1String("folderBPath"), folderBPath);
+    root.insert(QLatin1String("includeIntraVolumeDuplicates"), includeIntraVolumeDuplicates);
+
+    QJsonArray matchArray;
+    for (const FolderMatch &match : matches)
+        matchArray.append(matchToJson(match));
+    root.insert(QLatin1String("matches"), matchArray);
+
+    root.insert(QLatin1String("mode"), analysisModeText(mode == AnalysisMode::SingleVolume
+                                                            ? AnalysisMode::SingleVolume
+                                                            : AnalysisMode::DualVolume));
+    if (!plannedActions.isEmpty())
+        root.insert(QLatin1String("plannedActions"), plannedActionsToJson(plannedActions));
+    root.insert(QLatin1String("scannedNodesA"), folderListToJson(scannedNodesA));
+    root.insert(QLatin1String("scannedNodesB"), folderListToJson(scannedNodesB));
+    root.insert(QLatin1String("settings"), settingsToJson(settings));
+    if (summary)
+        root.insert(QLatin1String("summary"), summaryToJson(*summary));
+    root.insert(QLatin1String("version"), version);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+std::optional<SavedAnalysisSession> SavedAnalysisSession::fromJson(const QByteArray &bytes, QString *error)
+{
+    QJsonParseError parseError;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &parseError);
+    if (parseError.error != QJsonParseError::NoError) {
+        setError(error, parseError.errorString());
+        return std::nullopt;
+    }
+    if (!document.isObject()) {
+        setError(error, QStringLiteral("Invalid JSON root object."));
+        return std::nullopt;
+    }
+    const QJsonObject root = document.object();
+
+    SavedAnalysisSession session;
+    const QJsonValue created = root.value(QLatin1String("createdAt"));
+    if (created.isString()) {
+        const QDateTime parsed = QDateTime::fromString(created.toString(), Qt::ISODate);
+        if (parsed.isValid())
+            session.createdAt = parsed;
+    }
+    session.folderAPath = readText(root.value(QLatin1String("folderAPath")));
+    session.folderBPath = readText(root.value(QLatin1String("folderBPath")));
+    session.includeIntraVolumeDuplicates = readBool(root.value(QLatin1String("includeIntraVolumeDuplicates")),
+                                                    session.includeIntraVolumeDuplicates);
+
+    const QJsonArray matchArray = arrayOf(root, QLatin1String("matches"));
+    session.matches.reserve(matchArray.size());
+    for (const QJsonValue &value : matchArray)
+        session.matches.append(matchFromJson(value.toObject()));
+
+    session.mode = readText(root.value(QLatin1String("mode"))) == analysisModeText(AnalysisMode::SingleVolume)
+                       ? AnalysisMode::SingleVolume
+                       : AnalysisMode::DualVolume;
+    const QJsonValue actions = root.value(QLatin1String("plannedActions"));
+    if (actions.isObject())
+        session.plannedActions = plannedActionsFromJson(actions.toObject());
+    session.scannedNodesA = folderListFromJson(arrayOf(root, QLatin1String("scannedNodesA")));
+    session.scannedNodesB = folderListFromJson(arrayOf(root, QLatin1String("scannedNodesB")));
+    const QJsonValue settings = root.value(QLatin1String("settings"));
+    if (settings.isObject())
+        session.settings = settingsFromJson(settings.toObject());
+    const QJsonValue summary = root.value(QLatin1String("summary"));
+    if (summary.isObject())
+        session.summary = summaryFromJson(summary.toObject());
+    session.version = readInt(root.value(QLatin1String("version")), session.version);
+    return session;
+}
+
+bool SavedAnalysisSession::saveToFile(const QString &path, QString *error) const
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        setError(error, file.errorString());
+        return false;
+    }
+    const QByteArray bytes = toJson();
+    if (file.write(bytes) != bytes.size()) {
+        setError(error, file.errorString());
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        setError(error, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+std::optional<SavedAnalysisSession> SavedAnalysisSession::loadFromFile(const QString &path, QString *error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        setError(error, file.errorString());
+        return std::nullopt;
+    }
+    return fromJson(file.readAll(), error);
+}
+
+} // namespace qv
