@@ -3,6 +3,8 @@
 #include "platform/platform.h"
 #include "treehierarchybuilder.h"
 
+#include <QDateTime>
+
 #include <algorithm>
 
 namespace qv {
@@ -501,6 +503,56 @@ void AnalyzerController::installResults(QList<FolderNode> nodesA, QList<FolderNo
     selectedTreeNode.reset();
     invalidateCaches();
     rebuildTrees();
+}
+
+SavedAnalysisSession AnalyzerController::buildSessionSnapshot() const
+{
+    SavedAnalysisSession session;
+    session.version = 1;
+    session.createdAt = QDateTime::currentDateTimeUtc();
+    session.mode = m_resultInputs.mode;
+    session.folderAPath = m_resultInputs.folderA;
+    session.folderBPath = m_resultInputs.folderB;
+    session.settings = m_resultInputs.settings;
+    session.includeIntraVolumeDuplicates = m_resultInputs.includeIntraVolumeDuplicates;
+    session.summary = summary;
+    session.matches = matches;
+    session.scannedNodesA = scannedNodesA;
+    session.scannedNodesB = scannedNodesB;
+    session.plannedActions = plannedActions;
+    return session;
+}
+
+void AnalyzerController::restoreSession(const SavedAnalysisSession &session)
+{
+    // Abandon any running job: its reports carry a stale number from now on.
+    if (cancelFlag)
+        cancelFlag->store(true, std::memory_order_relaxed);
+    ++runGeneration;
+    phase = AnalysisPhase::Idle;
+    statusMessage.clear();
+    emit phaseChanged();
+
+    mode = session.mode;
+    folderA = session.folderAPath;
+    folderB = session.folderBPath;
+    settings = session.settings;
+    includeIntraVolumeDuplicates = session.includeIntraVolumeDuplicates;
+    m_resultInputs = currentInputs();
+
+    plannedActions = session.plannedActions;
+    installResults(session.scannedNodesA, session.scannedNodesB, session.matches, session.summary);
+    layoutMode = mode == AnalysisMode::SingleVolume ? ViewLayoutMode::LinkedTree
+                                                    : ViewLayoutMode::DualTree;
+    phase = AnalysisPhase::Completed;
+
+    emit inputsChanged();
+    emit settingsChanged();
+    emit layoutChanged();
+    emit resultsChanged();
+    emit plannedActionsChanged();
+    emit selectionChanged();
+    emit phaseChanged();
 }
 
 void AnalyzerController::loadResultsForTesting(QList<FolderMatch> newMatches,

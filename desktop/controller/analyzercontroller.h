@@ -7,6 +7,7 @@
 
 #include "analysisrecords.h"
 #include "controllerrecords.h"
+#include "savedanalysissession.h"
 
 #include <QHash>
 #include <QList>
@@ -106,6 +107,11 @@ public:
     StagedSummary stagedSummary() const;
     FolderActionChoice recommendedAction(const FolderMatch &match) const;
     RecommendationExplanation recommendationExplanation(const FolderMatch &match) const;
+
+    // Sessions. The snapshot names the inputs of the run (or session) that
+    // produced the results, not what the inputs hold now.
+    SavedAnalysisSession buildSessionSnapshot() const;
+    void restoreSession(const SavedAnalysisSession &session);
 
     // Installs results as if a run had completed.
     void loadResultsForTesting(QList<FolderMatch> newMatches,

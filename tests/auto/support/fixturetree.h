@@ -13,6 +13,12 @@
 class FixtureTree {
 public:
     FixtureTree() { QVERIFY2(m_dir.isValid(), "cannot create a temporary folder"); }
+    // A tree under `parentFolder` (for instance on another file system).
+    explicit FixtureTree(const QString &parentFolder)
+        : m_dir(parentFolder + QStringLiteral("/qv-fixture-XXXXXX"))
+    {
+        QVERIFY2(m_dir.isValid(), "cannot create a temporary folder");
+    }
 
     QString root() const { return QDir::cleanPath(m_dir.path()); }
     QString path(const QString &relative) const

@@ -1,0 +1,211 @@
+#include "analyzercontroller.h"
+#include "controllertestdata.h"
+#include "savedanalysissession.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace qv;
+using testdata::dump;
+using testdata::folder;
+using testdata::match;
+using testdata::SignalRecorder;
+
+namespace {
+
+struct Results {
+    QList<FolderNode> a{folder("/vol/A", "", 4, 12000), folder("/vol/A", "Photos", 2, 8000),
+                        folder("/vol/A", "Docs", 2, 4000)};
+    QList<FolderNode> b{folder("/vol/B", "", 5, 16000), folder("/vol/B", "Photos", 2, 8000),
+                        folder("/vol/B", "Docs", 3, 8000)};
+    QList<FolderMatch> matches{match(a[1], b[1], MatchCategory::ExactDuplicate),
+                               match(a[2], b[2], MatchCategory::SourceBIsSuperset, MatchScope::CrossVolume, 0, 1, 0, 2.0 / 3)};
+    AnalysisSummary summary;
+
+    Results()
+    {
+        summary.foldersScannedA = 3;
+        summary.foldersScannedB = 3;
+        summary.filesScannedA = 4;
+        summary.filesScannedB = 5;
+        summary.bytesScannedA = 12000;
+        summary.bytesScannedB = 16000;
+        summary.durationSeconds = 1.5;
+        summary.exactDuplicatesCount = 1;
+        summary.sourceBSupersetCount = 1;
+        summary.potentialReclaimableBytes = 12000;
+        summary.crossVolumeMatchesCount = 2;
+        summary.usedParallelScan = true;
+    }
+};
+
+AnalyzerSettings tunedSettings()
+{
+    AnalyzerSettings s;
+    s.minFilesThreshold = 3;
+    s.minSizeBytesThreshold = 10;
+    s.similarityThreshold = 0.75;
+    s.ignoreHiddenAndSystemFiles = false;
+    s.enableSampleHashing = true;
+    s.parallelDistinctVolumes = false;
+    return s;
+}
+
+} // namespace
+
+class tst_SessionSnapshot : public QObject {
+    Q_OBJECT
+private slots:
+    void snapshotFileRestoreRoundTrip()
+    {
+        const Results r;
+        AnalyzerController source;
+        source.setFolderA(QStringLiteral("/vol/A"));
+        source.setFolderB(QStringLiteral("/vol/B"));
+        source.setSettings(tunedSettings());
+        source.setIncludeIntraVolumeDuplicates(false);
+        source.loadResultsForTesting(r.matches, r.summary, r.a, r.b);
+        const QUuid stranger = QUuid::createUuid();
+        source.setAction(r.matches[0].id, FolderActionChoice::KeepADeleteB);
+        source.setAction(stranger, FolderActionChoice::SyncBToA);
+
+        const SavedAnalysisSession snapshot = source.buildSessionSnapshot();
+        QCOMPARE(snapshot.version, 1);
+        QCOMPARE(snapshot.createdAt.timeSpec(), Qt::UTC);
+        QVERIFY(qAbs(snapshot.createdAt.secsTo(QDateTime::currentDateTimeUtc())) < 60);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("run.qvsession"));
+        QString error;
+        QVERIFY2(snapshot.saveToFile(path, &error), qPrintable(error));
+        const std::optional<SavedAnalysisSession> loaded = SavedAnalysisSession::loadFromFile(path, &error);
+        QVERIFY2(loaded, qPrintable(error));
+
+        AnalyzerController target;
+        target.setLayoutMode(ViewLayoutMode::DecisionStudio);
+        target.setFilterCategory(MatchCategory::Diverged);
+        target.setSearchQuery(QStringLiteral("docs"));
+        target.setSortOption(SortOption::Name);
+        target.setShowUniqueFolders(true);
+        target.setTreePerspective(TreePerspective::SourceB);
+        target.errorMessage = QStringLiteral("left alone");
+        target.setAction(QUuid::createUuid(), FolderActionChoice::KeepBDeleteA);
+        const quint64 runBefore = target.runGeneration;
+
+        SignalRecorder recorder(&target);
+        QStringList phases;
+        connect(&target, &AnalyzerController::phaseChanged, this,
+                [&] { phases << QString::number(int(target.phase)); });
+        target.restoreSession(*loaded);
+
+        QCOMPARE(recorder.take(), (QStringList{"phaseChanged", "inputsChanged", "settingsChanged", "layoutChanged",
+                                               "resultsChanged", "plannedActionsChanged", "selectionChanged",
+                                               "phaseChanged"}));
+        QCOMPARE(phases, (QStringList{"0", "5"}));
+        QCOMPARE(target.runGeneration, runBefore + 1);
+
+        QCOMPARE(target.mode, AnalysisMode::DualVolume);
+        QCOMPARE(target.folderA, QStringLiteral("/vol/A"));
+        QCOMPARE(target.folderB, QStringLiteral("/vol/B"));
+        QCOMPARE(target.settings.minFilesThreshold, 3);
+        QCOMPARE(target.settings.minSizeBytesThreshold, 10);
+        QCOMPARE(target.settings.similarityThreshold, 0.75);
+        QVERIFY(!target.settings.ignoreHiddenAndSystemFiles);
+        QVERIFY(target.settings.enableSampleHashing);
+        QVERIFY(!target.settings.parallelDistinctVolumes);
+        QVERIFY(!target.includeIntraVolumeDuplicates);
+
+        QVERIFY(target.summary);
+        QCOMPARE(target.summary->filesScannedB, 5);
+        QCOMPARE(target.summary->bytesScannedB, qint64(16000));
+        QCOMPARE(target.summary->durationSeconds, 1.5);
+        QCOMPARE(target.summary->potentialReclaimableBytes, qint64(12000));
+        QVERIFY(!target.summary->usedParallelScan); // a session file does not carry it
+
+        QCOMPARE(target.matches.size(), 2);
+        QCOMPARE(target.matches[1].id, r.matches[1].id);
+        QCOMPARE(target.matches[1].category, MatchCategory::SourceBIsSuperset);
+        QCOMPARE(target.matches[1].folderA.id, r.a[2].id);
+        QCOMPARE(target.scannedNodesA.size(), 3);
+        QCOMPARE(target.scannedNodesB.size(), 3);
+        QCOMPARE(target.plannedActions.size(), 2);
+        QCOMPARE(target.actionFor(r.matches[0].id), FolderActionChoice::KeepADeleteB);
+        QCOMPARE(target.actionFor(stranger), FolderActionChoice::SyncBToA);
+        QCOMPARE(target.selectedMatchId, r.matches[0].id);
+        QCOMPARE(target.phase, AnalysisPhase::Completed);
+
+        // View state survives; the layout is reset for a two-volume session.
+        QCOMPARE(target.layoutMode, ViewLayoutMode::DualTree);
+        QCOMPARE(target.filterCategory, std::optional(MatchCategory::Diverged));
+        QCOMPARE(target.searchQuery, QStringLiteral("docs"));
+        QCOMPARE(target.sortOption, SortOption::Name);
+        QVERIFY(target.showUniqueFolders);
+        QCOMPARE(target.treePerspective, TreePerspective::SourceB);
+        QCOMPARE(target.errorMessage, QStringLiteral("left alone"));
+        QCOMPARE(dump(target.fullTreeRootB),
+                 (QStringList{"root contains [] 2", "  /Docs superset [Docs] 1", "  /Photos exact [Photos] 0"}));
+        QCOMPARE(target.filteredMatches().size(), 0); // the restored filter hides every match
+    }
+
+    void singleVolumeSessionShowsTheLinkedTree()
+    {
+        const QList<FolderNode> nodes{folder("/V", ""), folder("/V", "a"), folder("/V", "b")};
+        SavedAnalysisSession session;
+        session.mode = AnalysisMode::SingleVolume;
+        session.folderAPath = QStringLiteral("/V");
+        session.scannedNodesA = nodes;
+        session.matches = {match(nodes[1], nodes[2], MatchCategory::ExactDuplicate, MatchScope::InternalA)};
+
+        AnalyzerController controller;
+        controller.setLayoutMode(ViewLayoutMode::DecisionStudio);
+        controller.setFolderB(QStringLiteral("/old/B"));
+        controller.restoreSession(session);
+        QCOMPARE(controller.layoutMode, ViewLayoutMode::LinkedTree);
+        QCOMPARE(controller.mode, AnalysisMode::SingleVolume);
+        QVERIFY(controller.folderB.isEmpty());
+        QVERIFY(!controller.summary);
+        QCOMPARE(controller.phase, AnalysisPhase::Completed);
+        // Both trees come from the one volume's records.
+        const QStringList expected{"root contains [] 2", "  /a exact [b] 0", "  /b exact [a] 0"};
+        QCOMPARE(dump(controller.fullTreeRootA), expected);
+        QCOMPARE(dump(controller.fullTreeRootB), expected);
+    }
+
+    void snapshotDescribesTheResultsNotTheInputs()
+    {
+        const Results r;
+        AnalyzerController controller;
+        controller.setFolderA(QStringLiteral("/vol/A"));
+        controller.setFolderB(QStringLiteral("/vol/B"));
+        controller.loadResultsForTesting(r.matches, r.summary, r.a, r.b);
+
+        // The user starts preparing another analysis without running it.
+        controller.setMode(AnalysisMode::SingleVolume);
+        controller.setFolderA(QStringLiteral("/elsewhere"));
+        controller.setFolderB(QString());
+        controller.setSettings(tunedSettings());
+        controller.setIncludeIntraVolumeDuplicates(false);
+
+        const SavedAnalysisSession snapshot = controller.buildSessionSnapshot();
+        QCOMPARE(snapshot.mode, AnalysisMode::DualVolume);
+        QCOMPARE(snapshot.folderAPath, QStringLiteral("/vol/A"));
+        QCOMPARE(snapshot.folderBPath, QStringLiteral("/vol/B"));
+        QCOMPARE(snapshot.settings.minFilesThreshold, 2);
+        QVERIFY(snapshot.settings.parallelDistinctVolumes);
+        QVERIFY(snapshot.includeIntraVolumeDuplicates);
+        QCOMPARE(snapshot.matches.size(), 2);
+        QCOMPARE(snapshot.summary->usedParallelScan, true);
+        // The advice still speaks of two volumes.
+        QVERIFY(controller.recommendationExplanation(r.matches[0]).body.contains(QLatin1String("delete Source B")));
+
+        // A restored session is described by its own inputs in turn.
+        AnalyzerController reopened;
+        reopened.restoreSession(snapshot);
+        reopened.setFolderB(QStringLiteral("/never/scanned"));
+        QCOMPARE(reopened.buildSessionSnapshot().folderBPath, QStringLiteral("/vol/B"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SessionSnapshot)
+#include "tst_sessionsnapshot.moc"
