@@ -3,6 +3,7 @@
 // Builds small folder trees on disk for the tests: files are sparse, so a
 // "large" file costs no disk space.
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -47,6 +48,20 @@ public:
         const QString full = path(relative);
         QDir().mkpath(full);
         return full;
+    }
+
+    // A symbolic link at `relative` pointing at `target` (taken as given).
+    bool addSymlink(const QString &relative, const QString &target) const
+    {
+        const QString full = path(relative);
+        QDir().mkpath(QFileInfo(full).absolutePath());
+        return QFile::link(target, full);
+    }
+
+    bool setModified(const QString &relative, const QDateTime &time) const
+    {
+        QFile file(path(relative));
+        return file.open(QIODevice::ReadWrite) && file.setFileTime(time, QFileDevice::FileModificationTime);
     }
 
     // Writes `bytes` at `offset` into an existing file without changing its size.

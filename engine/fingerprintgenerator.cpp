@@ -1,0 +1,126 @@
+#include "fingerprintgenerator.h"
+
+#include "platform/platform.h"
+
+#include <QByteArray>
+
+#include <algorithm>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+// Names are written with a backslash doubled and a line feed as "\n", so no
+// name can pose as the end of its line and the start of another one; names
+// without those two characters are written unchanged.
+void appendName(QByteArray &out, const QString &name)
+{
+    const bool plain = !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('\n'));
+    if (plain) {
+        out += name.toUtf8();
+        return;
+    }
+    QString escaped;
+    escaped.reserve(name.size() + 8);
+    for (const QChar c : name) {
+        if (c == QLatin1Char('\\'))
+            escaped += QLatin1String("\\\\");
+        else if (c == QLatin1Char('\n'))
+            escaped += QLatin1String("\\n");
+        else
+            escaped += c;
+    }
+    out += escaped.toUtf8();
+}
+
+QString digestOf(const QByteArray &lines)
+{
+    platform::Sha256Hasher hasher;
+    hasher.update(lines.constData(), static_cast<std::size_t>(lines.size()));
+    return hasher.finalizeHex();
+}
+
+} // namespace
+
+QString FingerprintGenerator::emptyFolderFingerprint()
+{
+    return QStringLiteral("empty-folder");
+}
+
+namespace {
+
+QString merkleOf(std::vector<const FileItem *> &files, const QList<QPair<QString, QString>> &subfolders)
+{
+    if (files.empty() && subfolders.isEmpty())
+        return FingerprintGenerator::emptyFolderFingerprint();
+
+    // Sort pointers, not records: nothing is copied.
+    std::sort(files.begin(), files.end(), [](const FileItem *a, const FileItem *b) { return a->name < b->name; });
+    std::vector<const QPair<QString, QString> *> folders;
+    folders.reserve(static_cast<std::size_t>(subfolders.size()));
+    for (const auto &folder : subfolders)
+        folders.push_back(&folder);
+    std::sort(folders.begin(), folders.end(), [](const auto *a, const auto *b) { return a->first < b->first; });
+
+    QByteArray lines;
+    lines.reserve(qsizetype(files.size()) * 40 + subfolders.size() * 90);
+    for (const FileItem *file : files) {
+        lines += "F:";
+        appendName(lines, file->name);
+        lines += ':';
+        lines += QByteArray::number(file->size);
+        lines += '\n';
+    }
+    for (const auto *folder : folders) {
+        lines += "D:";
+        appendName(lines, folder->first);
+        lines += ':';
+        lines += folder->second.toUtf8();
+        lines += '\n';
+    }
+    return digestOf(lines);
+}
+
+} // namespace
+
+QString FingerprintGenerator::generateMerkleFingerprint(const QList<FileItem> &files,
+                                                        const QList<QPair<QString, QString>> &subfolders)
+{
+    std::vector<const FileItem *> pointers;
+    pointers.reserve(static_cast<std::size_t>(files.size()));
+    for (const FileItem &file : files)
+        pointers.push_back(&file);
+    return merkleOf(pointers, subfolders);
+}
+
+QString FingerprintGenerator::merkleFingerprintOfFileMap(const QHash<QString, FileItem> &files,
+                                                        const QList<QPair<QString, QString>> &subfolders)
+{
+    std::vector<const FileItem *> pointers;
+    pointers.reserve(static_cast<std::size_t>(files.size()));
+    for (const FileItem &file : files)
+        pointers.push_back(&file);
+    return merkleOf(pointers, subfolders);
+}
+
+QString FingerprintGenerator::generateFingerprint(const QHash<QString, FileItem> &files)
+{
+    if (files.isEmpty())
+        return emptyFolderFingerprint();
+
+    QList<QString> keys = files.keys();
+    std::sort(keys.begin(), keys.end());
+
+    QByteArray lines;
+    lines.reserve(keys.size() * 40);
+    for (const QString &key : keys) {
+        appendName(lines, key);
+        lines += ':';
+        lines += QByteArray::number(files.value(key).size);
+        lines += '\n';
+    }
+    return digestOf(lines);
+}
+
+} // namespace qv

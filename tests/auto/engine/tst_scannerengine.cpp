@@ -1,0 +1,547 @@
+#include "scannerengine.h"
+
+#include "fixturetree.h"
+
+#include <QCryptographicHash>
+#include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+
+using namespace qv;
+
+namespace {
+
+const QString kEmpty = QStringLiteral("empty-folder");
+const QString kPhase = QStringLiteral("Computing hardware-accelerated structural fingerprints...");
+const QString kDone = QStringLiteral("Indexing complete");
+
+QString sha256Hex(const QByteArray &lines)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(lines, QCryptographicHash::Sha256).toHex());
+}
+
+QByteArray escaped(const QString &name)
+{
+    QString out = name;
+    out.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('\n'), QLatin1String("\\n"));
+    return out.toUtf8();
+}
+
+struct Scan {
+    ScanResult result;
+    QList<ScanProgress> reports;
+    QHash<QString, FolderNode> byPath; // keyed by relativePathFromRoot
+
+    const FolderNode &node(const QString &relative) const
+    {
+        static const FolderNode missing;
+        const auto it = byPath.constFind(relative);
+        return it == byPath.cend() ? missing : *it;
+    }
+};
+
+Scan runScan(const QString &root, bool ignoreHidden = true, const std::atomic<bool> *flag = nullptr,
+             const std::function<void(const ScanProgress &)> &onReport = {})
+{
+    Scan scan;
+    AnalyzerSettings settings;
+    settings.ignoreHiddenAndSystemFiles = ignoreHidden;
+    std::atomic<bool> never{false};
+    scan.result = ScannerEngine::scan(root, settings, flag ? *flag : never, [&](const ScanProgress &report) {
+        scan.reports.append(report);
+        if (onReport)
+            onReport(report);
+    });
+    for (const FolderNode &node : std::as_const(scan.result.folders))
+        scan.byPath.insert(node.relativePathFromRoot, node);
+    return scan;
+}
+
+QString parentOf(const QString &relative)
+{
+    const qsizetype slash = relative.lastIndexOf(QLatin1Char('/'));
+    return slash < 0 ? QString() : relative.left(slash);
+}
+
+// Checks every node against the record's promises and recomputes its
+// fingerprint from its own files and its children's fingerprints.
+void verifyInvariants(const Scan &scan)
+{
+    QVERIFY(scan.result.success);
+    QCOMPARE(scan.byPath.size(), scan.result.folders.size());
+    QHash<QString, QList<const FolderNode *>> children;
+    int previousDepth = 0;
+    for (const FolderNode &node : scan.result.folders) {
+        const QString &relative = node.relativePathFromRoot;
+        const int depth = relative.isEmpty() ? 0 : int(relative.count(QLatin1Char('/'))) + 1;
+        QVERIFY2(depth >= previousDepth, "folders are not shallowest first");
+        previousDepth = depth;
+        if (!relative.isEmpty()) {
+            QVERIFY2(scan.byPath.contains(parentOf(relative)), qPrintable(relative));
+            children[parentOf(relative)].append(&node);
+        }
+    }
+    QCOMPARE(scan.result.folders.first().relativePathFromRoot, QString());
+
+    for (const FolderNode &node : scan.result.folders) {
+        const QList<const FolderNode *> kids = children.value(node.relativePathFromRoot);
+        QCOMPARE(node.subfolderCount, kids.size());
+        int count = int(node.descendantFiles.size());
+        qint64 bytes = 0;
+        QStringList fileNames = node.descendantFiles.keys();
+        std::sort(fileNames.begin(), fileNames.end());
+        QByteArray lines;
+        for (const QString &name : fileNames) {
+            const FileItem &item = node.descendantFiles[name];
+            QCOMPARE(item.name, name);
+            QCOMPARE(item.relativePath, name);
+            QVERIFY(!item.sampleHash.has_value());
+            bytes += item.size;
+            lines += "F:" + escaped(name) + ':' + QByteArray::number(item.size) + '\n';
+        }
+        QList<const FolderNode *> sortedKids = kids;
+        std::sort(sortedKids.begin(), sortedKids.end(),
+                  [](const FolderNode *a, const FolderNode *b) { return a->name < b->name; });
+        for (const FolderNode *kid : sortedKids) {
+            count += kid->totalFilesCount;
+            bytes += kid->totalByteSize;
+            lines += "D:" + escaped(kid->name) + ':' + kid->structuralFingerprint.toLatin1() + '\n';
+            QCOMPARE(kid->path, node.path + QLatin1Char('/') + kid->name);
+        }
+        QCOMPARE(node.totalFilesCount, count);
+        QCOMPARE(node.totalByteSize, bytes);
+        QCOMPARE(node.structuralFingerprint, lines.isEmpty() ? kEmpty : sha256Hex(lines));
+    }
+}
+
+// Runs `body` as an ordinary user: as root in a child process that gives up
+// its rights, so permissions are honoured. Returns the body's exit code.
+int runUnprivileged(const std::function<int()> &body)
+{
+    if (::geteuid() != 0)
+        return body();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(90);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return 91;
+    return WEXITSTATUS(status);
+}
+
+} // namespace
+
+class tst_ScannerEngine : public QObject {
+    Q_OBJECT
+private slots:
+    void invalidPathsGiveTheMessage_data()
+    {
+        QTest::addColumn<QString>("relative");
+        QTest::newRow("missing") << QStringLiteral("nowhere");
+        QTest::newRow("regular file") << QStringLiteral("plain.txt");
+        QTest::newRow("link to a file") << QStringLiteral("link.txt");
+        QTest::newRow("empty path") << QString();
+    }
+
+    void invalidPathsGiveTheMessage()
+    {
+        QFETCH(QString, relative);
+        FixtureTree tree;
+        tree.addFile(QStringLiteral("plain.txt"), 4);
+        tree.addSymlink(QStringLiteral("link.txt"), tree.path(QStringLiteral("plain.txt")));
+        const QString path = relative.isNull() ? QString() : tree.path(relative);
+        const Scan scan = runScan(path);
+        QCOMPARE(scan.result.errorMessage, QStringLiteral("Selected path is not a valid directory: ") + path);
+        QVERIFY(!scan.result.success);
+        QVERIFY(!scan.result.cancelled);
+        QVERIFY(scan.result.folders.isEmpty());
+        QVERIFY(scan.reports.isEmpty());
+    }
+
+    void emptyRootIsOneEmptyNode()
+    {
+        FixtureTree tree;
+        const Scan scan = runScan(tree.root() + QLatin1Char('/'));
+        QVERIFY(scan.result.success);
+        QVERIFY(!scan.result.cancelled);
+        QVERIFY(scan.result.errorMessage.isEmpty());
+        QCOMPARE(scan.result.folders.size(), 1);
+        const FolderNode &root = scan.result.folders.first();
+        QCOMPARE(root.name, QFileInfo(tree.root()).fileName());
+        QCOMPARE(root.path, tree.root());
+        QCOMPARE(root.relativePathFromRoot, QString());
+        QCOMPARE(root.totalFilesCount, 0);
+        QCOMPARE(root.totalByteSize, 0);
+        QCOMPARE(root.subfolderCount, 0);
+        QVERIFY(root.descendantFiles.isEmpty());
+        QCOMPARE(root.structuralFingerprint, kEmpty);
+    }
+
+    void rootHoldingOneEmptyFolder()
+    {
+        FixtureTree tree;
+        tree.addFolder(QStringLiteral("x"));
+        const Scan scan = runScan(tree.root());
+        QCOMPARE(scan.result.folders.size(), 2);
+        QCOMPARE(scan.result.folders.at(0).relativePathFromRoot, QString());
+        QCOMPARE(scan.result.folders.at(1).relativePathFromRoot, QStringLiteral("x"));
+        QCOMPARE(scan.node("x").structuralFingerprint, kEmpty);
+        QCOMPARE(scan.node("x").name, QStringLiteral("x"));
+        QCOMPARE(scan.node("x").path, tree.path(QStringLiteral("x")));
+        QCOMPARE(scan.node("").structuralFingerprint, sha256Hex("D:x:empty-folder\n"));
+        QCOMPARE(scan.node("").subfolderCount, 1);
+    }
+
+    void nestedTreeHasTotalsFilesAndFingerprints()
+    {
+        FixtureTree tree;
+        tree.addFile(QStringLiteral("top.txt"), 3);
+        tree.addFile(QStringLiteral("Photos/2020/b.jpg"), 2000);
+        tree.addFile(QStringLiteral("Photos/2020/a.jpg"), 1000);
+        tree.addFile(QStringLiteral("Photos/notes.txt"), 7);
+        tree.addFolder(QStringLiteral("Photos/2021"));
+        tree.addFile(QStringLiteral("Docs/cv.pdf"), 50);
+        const QDateTime stamp = QDateTime::fromMSecsSinceEpoch(1600000000123, Qt::UTC);
+        QVERIFY(tree.setModified(QStringLiteral("Docs/cv.pdf"), stamp));
+
+        const Scan scan = runScan(tree.root());
+        verifyInvariants(scan);
+        QCOMPARE(scan.result.folders.size(), 5);
+        QCOMPARE(scan.node("").totalFilesCount, 5);
+        QCOMPARE(scan.node("").totalByteSize, 3060);
+        QCOMPARE(scan.node("").subfolderCount, 2);
+        QCOMPARE(scan.node("Photos").totalFilesCount, 3);
+        QCOMPARE(scan.node("Photos").totalByteSize, 3007);
+        QCOMPARE(scan.node("Photos/2020").name, QStringLiteral("2020"));
+        QCOMPARE(scan.node("Photos/2020").path, tree.path(QStringLiteral("Photos/2020")));
+        QCOMPARE(scan.node("Photos/2021").structuralFingerprint, kEmpty);
+
+        const QString print2020 = sha256Hex("F:a.jpg:1000\nF:b.jpg:2000\n");
+        QCOMPARE(scan.node("Photos/2020").structuralFingerprint, print2020);
+        QCOMPARE(scan.node("Photos").structuralFingerprint,
+                 sha256Hex("F:notes.txt:7\nD:2020:" + print2020.toLatin1() + "\nD:2021:empty-folder\n"));
+
+        const FileItem cv = scan.node("Docs").descendantFiles.value(QStringLiteral("cv.pdf"));
+        QCOMPARE(cv.size, 50);
+        QVERIFY(cv.modificationDate.has_value());
+        QCOMPARE(cv.modificationDate->toMSecsSinceEpoch(), stamp.toMSecsSinceEpoch());
+        QCOMPARE(cv.modificationDate->timeSpec(), Qt::UTC);
+    }
+
+    void siblingFingerprints_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("equal");
+        QTest::newRow("only the folder names differ") << QString() << true;
+        QTest::newRow("one size changed") << QStringLiteral("size") << false;
+        QTest::newRow("one file renamed") << QStringLiteral("rename") << false;
+        QTest::newRow("one date changed") << QStringLiteral("date") << true;
+        QTest::newRow("a file added") << QStringLiteral("add") << false;
+        QTest::newRow("an empty folder added") << QStringLiteral("folder") << false;
+    }
+
+    void siblingFingerprints()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, equal);
+        FixtureTree tree;
+        for (const QString &side : {QStringLiteral("Original"), QStringLiteral("Copy of it")}) {
+            tree.addFile(side + QStringLiteral("/a.txt"), 10);
+            tree.addFile(side + QStringLiteral("/sub/b.bin"), 4096);
+        }
+        if (change == QLatin1String("size"))
+            tree.addFile(QStringLiteral("Copy of it/sub/b.bin"), 4097);
+        else if (change == QLatin1String("rename"))
+            QVERIFY(QFile::rename(tree.path(QStringLiteral("Copy of it/a.txt")), tree.path(QStringLiteral("Copy of it/A.txt"))));
+        else if (change == QLatin1String("date"))
+            QVERIFY(tree.setModified(QStringLiteral("Copy of it/a.txt"), QDateTime::currentDateTimeUtc().addYears(-3)));
+        else if (change == QLatin1String("add"))
+            tree.addFile(QStringLiteral("Copy of it/sub/c"), 0);
+        else if (change == QLatin1String("folder"))
+            tree.addFolder(QStringLiteral("Copy of it/sub/empty"));
+
+        const Scan scan = runScan(tree.root());
+        verifyInvariants(scan);
+        QCOMPARE(scan.node("Original").structuralFingerprint == scan.node("Copy of it").structuralFingerprint, equal);
+    }
+
+    void forgedNameDoesNotCollide()
+    {
+        FixtureTree tree;
+        tree.addFile(QStringLiteral("one/a:1\nF:b"), 2);
+        tree.addFile(QStringLiteral("two/a"), 1);
+        tree.addFile(QStringLiteral("two/b"), 2);
+        const Scan scan = runScan(tree.root());
+        verifyInvariants(scan);
+        QCOMPARE(scan.node("two").structuralFingerprint, sha256Hex("F:a:1\nF:b:2\n"));
+        QCOMPARE(scan.node("one").structuralFingerprint, sha256Hex("F:a:1\\nF:b:2\n"));
+    }
+
+    void undecodableNamesThatMeetKeepTheFirst()
+    {
+        // Both byte names decode to the same text with a replacement character.
+        FixtureTree tree;
+        const QByteArray base = QFile::encodeName(tree.root());
+        for (const char *name : {"/dup\xff", "/dup\xfe"}) {
+            const int fd = ::open((base + name).constData(), O_CREAT | O_WRONLY, 0644);
+            QVERIFY(fd >= 0);
+            QCOMPARE(::ftruncate(fd, 5), 0);
+            ::close(fd);
+        }
+        for (const char *name : {"/sub\xff", "/sub\xfe"})
+            QCOMPARE(::mkdir((base + name).constData(), 0755), 0);
+        const Scan scan = runScan(tree.root());
+        verifyInvariants(scan);
+        QCOMPARE(scan.result.folders.size(), 2);
+        QCOMPARE(scan.node("").subfolderCount, 1);
+        QCOMPARE(scan.node("").descendantFiles.size(), 1);
+        QCOMPARE(scan.node("").totalFilesCount, 1);
+        QCOMPARE(scan.node("").totalByteSize, 5);
+        QCOMPARE(scan.reports.last().filesScanned, 1);
+    }
+
+    void packagesAreFilesOfSizeZero()
+    {
+        FixtureTree tree;
+        tree.addFile(QStringLiteral("Tool.app/Contents/MacOS/tool"), 5000);
+        tree.addFile(QStringLiteral("Album.photoslibrary/database/x"), 77);
+        tree.addFile(QStringLiteral("Backup.2023/y"), 1);
+        const Scan scan = runScan(tree.root());
+        verifyInvariants(scan);
+        QCOMPARE(scan.result.folders.size(), 2);
+        const FolderNode &root = scan.node("");
+        QCOMPARE(root.subfolderCount, 1);
+        QCOMPARE(root.totalFilesCount, 3);
+        QCOMPARE(root.totalByteSize, 1);
+        QCOMPARE(root.descendantFiles.value(QStringLiteral("Tool.app")).size, 0);
+        QCOMPARE(root.descendantFiles.value(QStringLiteral("Album.photoslibrary")).size, 0);
+        QVERIFY(root.descendantFiles.value(QStringLiteral("Tool.app")).modificationDate.has_value());
+
+        // The package rule applies only below the root.
+        const Scan package = runScan(tree.path(QStringLiteral("Tool.app")));
+        verifyInvariants(package);
+        QCOMPARE(package.node("").name, QStringLiteral("Tool.app"));
+        QCOMPARE(package.node("").totalFilesCount, 1);
+        QCOMPARE(package.node("").totalByteSize, 5000);
+        QCOMPARE(package.result.folders.size(), 3);
+    }
+
+    void symbolicLinksAreIgnored()
+    {
+        FixtureTree tree;
+        tree.addFile(QStringLiteral("real/file.txt"), 12);
+        tree.addSymlink(QStringLiteral("inside/to-folder"), tree.path(QStringLiteral("real")));
+        tree.addSymlink(QStringLiteral("inside/to-file"), tree.path(QStringLiteral("real/file.txt")));
+        tree.addSymlink(QStringLiteral("inside/dangling"), tree.path(QStringLiteral("gone")));
+        const Scan scan = runScan(tree.root());
+        verifyInvariants(scan);
+        QCOMPARE(scan.result.folders.size(), 3);
+        QCOMPARE(scan.node("inside").totalFilesCount, 0);
+        QCOMPARE(scan.node("inside").subfolderCount, 0);
+        QCOMPARE(scan.node("").totalFilesCount, 1);
+
+        // A root that is a link to a folder is scanned through the link.
+        tree.addSymlink(QStringLiteral("entry"), tree.path(QStringLiteral("real")));
+        const Scan linked = runScan(tree.path(QStringLiteral("entry")));
+        verifyInvariants(linked);
+        QCOMPARE(linked.node("").name, QStringLiteral("entry"));
+        QCOMPARE(linked.node("").path, tree.path(QStringLiteral("entry")));
+        QCOMPARE(linked.node("").totalFilesCount, 1);
+    }
+
+    void hiddenAndNoiseNames_data()
+    {
+        QTest::addColumn<bool>("ignore");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QStringList>("folders");
+        QTest::newRow("ignored") << true << QStringList{"keep.txt"} << QStringList{"Visible"};
+        QTest::newRow("kept") << false
+                              << QStringList{"._x", ".hidden", "DESKTOP.INI", "Thumbs.db", "keep.txt", "thumbs.db.bak"}
+                              << QStringList{"$RECYCLE.BIN", ".git", "System Volume Information", "Visible"};
+    }
+
+    void hiddenAndNoiseNames()
+    {
+        QFETCH(bool, ignore);
+        QFETCH(QStringList, files);
+        QFETCH(QStringList, folders);
+        FixtureTree tree;
+        for (const char *name : {"Thumbs.db", "DESKTOP.INI", "._x", ".hidden", "keep.txt"})
+            tree.addFile(QString::fromLatin1(name), 1);
+        tree.addFile(QStringLiteral("thumbs.db.bak"), 1);
+        for (const char *name : {"$RECYCLE.BIN", ".git", "System Volume Information", "Visible"})
+            tree.addFile(QString::fromLatin1(name) + QStringLiteral("/inner"), 1);
+        if (ignore)
+            files.append(QStringLiteral("thumbs.db.bak"));
+
+        const Scan scan = runScan(tree.root(), ignore);
+        verifyInvariants(scan);
+        QStringList foundFiles = scan.node("").descendantFiles.keys();
+        QStringList foundFolders;
+        for (const FolderNode &node : scan.result.folders)
+            if (!node.relativePathFromRoot.isEmpty())
+                foundFolders.append(node.relativePathFromRoot);
+        std::sort(files.begin(), files.end());
+        std::sort(foundFiles.begin(), foundFiles.end());
+        std::sort(foundFolders.begin(), foundFolders.end());
+        QCOMPARE(foundFiles, files);
+        QCOMPARE(foundFolders, folders);
+        QCOMPARE(ScannerEngine::isIgnoredNoiseName(QStringLiteral("._anything")), true);
+        QCOMPARE(ScannerEngine::isIgnoredNoiseName(QStringLiteral("._ANYTHING")), true);
+        QCOMPARE(ScannerEngine::isIgnoredNoiseName(QStringLiteral(".ds_store")), true);
+        QCOMPARE(ScannerEngine::isIgnoredNoiseName(QStringLiteral(".DS_Store")), false);
+        QCOMPARE(ScannerEngine::isIgnoredNoiseName(QStringLiteral(".hidden")), false);
+    }
+
+    void unreadableSubfolderIsAnEmptyNode()
+    {
+        FixtureTree tree;
+        tree.addFile(QStringLiteral("a.txt"), 3);
+        tree.addFile(QStringLiteral("locked/secret.txt"), 1);
+        const QString locked = tree.path(QStringLiteral("locked"));
+        QVERIFY(QFile::setPermissions(tree.root(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                        | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                        | QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+        const QString root = tree.root();
+        const int code = runUnprivileged([root] {
+            const Scan scan = runScan(root);
+            if (!scan.result.success || scan.result.folders.size() != 2)
+                return 1;
+            const FolderNode &lockedNode = scan.node(QStringLiteral("locked"));
+            if (lockedNode.structuralFingerprint != kEmpty || lockedNode.totalFilesCount != 0)
+                return 2;
+            const FolderNode &rootNode = scan.node(QString());
+            if (rootNode.totalFilesCount != 1 || rootNode.totalByteSize != 3 || rootNode.subfolderCount != 1)
+                return 3;
+            if (rootNode.structuralFingerprint != sha256Hex("F:a.txt:3\nD:locked:empty-folder\n"))
+                return 4;
+            return 0;
+        });
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(code, 0);
+    }
+
+    void flagRaisedBeforeTheCall()
+    {
+        FixtureTree tree;
+        tree.addFile(QStringLiteral("a/b.txt"), 1);
+        const std::atomic<bool> raised{true};
+        const Scan scan = runScan(tree.root(), true, &raised);
+        QVERIFY(scan.result.cancelled);
+        QVERIFY(!scan.result.success);
+        QVERIFY(scan.result.errorMessage.isEmpty());
+        QVERIFY(scan.result.folders.isEmpty());
+        QVERIFY(scan.reports.isEmpty());
+    }
+
+    void cancelledWhileListing()
+    {
+        // Listing reports come only after 100 ms of listing, so the tree grows
+        // until a scan takes that long.
+        FixtureTree tree;
+        int made = 0;
+        for (int round = 0; round < 6; ++round) {
+            const int target = 20000 << round;
+            for (; made < target; ++made)
+                tree.addFile(QStringLiteral("d%1/e%2/f%3").arg(made / 2000).arg(made / 100 % 20).arg(made % 100), 1);
+            std::atomic<bool> flag{false};
+            QList<ScanProgress> seen;
+            const Scan scan = runScan(tree.root(), true, &flag, [&](const ScanProgress &report) {
+                seen.append(report);
+                flag.store(true);
+            });
+            if (seen.first().currentItem == kPhase) {
+                // The listing was faster than a report; the raised flag then
+                // stopped the fingerprint stage after its first report.
+                QVERIFY(scan.result.cancelled);
+                QVERIFY(scan.result.folders.isEmpty());
+                QCOMPARE(seen.size(), 1);
+                continue;
+            }
+            QVERIFY(scan.result.cancelled);
+            QVERIFY(!scan.result.success);
+            QVERIFY(scan.result.folders.isEmpty());
+            QCOMPARE(seen.size(), 1);
+            QVERIFY(seen.first().filesScanned > 0);
+            QVERIFY(seen.first().filesScanned < made);
+            QVERIFY(seen.first().elapsedSeconds >= 0.1);
+            const QString item = seen.first().currentItem;
+            QVERIFY2(QFileInfo(tree.path(item)).isDir() && !item.isEmpty(), qPrintable(item));
+            return;
+        }
+        QFAIL("no scan listed for 100 ms");
+    }
+
+    void levelsOf63And64Folders_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("63 inline") << 63;
+        QTest::newRow("64 parallel") << 64;
+        QTest::newRow("200 parallel") << 200;
+    }
+
+    void levelsOf63And64Folders()
+    {
+        QFETCH(int, count);
+        FixtureTree tree;
+        QList<QPair<QString, QByteArray>> expected;
+        for (int i = 0; i < count; ++i) {
+            const QString name = QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0'));
+            tree.addFile(QStringLiteral("level/") + name + QStringLiteral("/data.bin"), i);
+            if (i % 2)
+                tree.addFile(QStringLiteral("level/") + name + QStringLiteral("/deeper/x"), 1);
+            expected.append({name, i % 2 ? "F:data.bin:" + QByteArray::number(i) + "\nD:deeper:" + sha256Hex("F:x:1\n").toLatin1() + "\n"
+                                         : "F:data.bin:" + QByteArray::number(i) + "\n"});
+        }
+        const Scan scan = runScan(tree.root());
+        verifyInvariants(scan);
+        QByteArray levelLines;
+        qint64 bytes = 0;
+        for (int i = 0; i < count; ++i) {
+            const FolderNode &node = scan.node(QStringLiteral("level/") + expected.at(i).first);
+            QCOMPARE(node.structuralFingerprint, sha256Hex(expected.at(i).second));
+            levelLines += "D:" + expected.at(i).first.toLatin1() + ':' + node.structuralFingerprint.toLatin1() + '\n';
+            bytes += i + (i % 2);
+        }
+        QCOMPARE(scan.node("level").structuralFingerprint, sha256Hex(levelLines));
+        QCOMPARE(scan.node("level").totalFilesCount, count + count / 2);
+        QCOMPARE(scan.node("level").totalByteSize, bytes);
+        QCOMPARE(scan.node("level").subfolderCount, count);
+    }
+
+    void progressEndsWithBothPhases()
+    {
+        FixtureTree tree;
+        for (int i = 0; i < 30; ++i)
+            tree.addFile(QStringLiteral("d%1/f%2").arg(i % 7).arg(i), 100 + i);
+        const Scan scan = runScan(tree.root());
+        verifyInvariants(scan);
+        QVERIFY(scan.reports.size() >= 2);
+        const ScanProgress &phase = scan.reports.at(scan.reports.size() - 2);
+        const ScanProgress &done = scan.reports.last();
+        QCOMPARE(phase.currentItem, kPhase);
+        QCOMPARE(phase.filesScanned, 30);
+        QCOMPARE(phase.foldersScanned, 8);
+        QCOMPARE(done.currentItem, kDone);
+        QCOMPARE(done.filesScanned, scan.node("").totalFilesCount);
+        QCOMPARE(done.bytesScanned, scan.node("").totalByteSize);
+        QCOMPARE(done.bytesScanned, qint64(30 * 100 + 29 * 30 / 2));
+        QCOMPARE(done.foldersScanned, 8);
+        QVERIFY(done.elapsedSeconds >= phase.elapsedSeconds);
+        for (qsizetype i = 0; i + 2 < scan.reports.size(); ++i)
+            QVERIFY(scan.reports.at(i).currentItem != kPhase && scan.reports.at(i).currentItem != kDone);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ScannerEngine)
+#include "tst_scannerengine.moc"
