@@ -3,12 +3,14 @@
 // The engine's only window onto the operating system. Everything above this
 // header is portable; platform_linux.cpp implements it for Linux.
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 namespace qv::platform {
 
@@ -39,6 +41,40 @@ using DirEntryCallback = std::function<void(RawDirEntry &&)>;
 bool enumerateDirectoryFast(const QString &directoryPath, bool skipHidden,
                             const std::atomic<bool> &cancelled,
                             const DirEntryCallback &callback);
+
+// One directory read in full with its names sorted byte-wise, for walks that
+// must visit entries in a fixed order whatever order the file system returns
+// them in. Types come from the directory itself; sizes and times are asked
+// only for the entries a caller reads, so a walk that stops early stops paying.
+// Names starting with "." are left out when `skipHidden` is set.
+class SortedDirectoryListing {
+public:
+    enum class Kind : quint8 { Directory, Package, Symlink, Other };
+
+    SortedDirectoryListing(const QString &directoryPath, bool skipHidden);
+    ~SortedDirectoryListing();
+    SortedDirectoryListing(const SortedDirectoryListing &) = delete;
+    SortedDirectoryListing &operator=(const SortedDirectoryListing &) = delete;
+
+    // False when the directory could not be opened; it then has no entries.
+    bool isOpen() const { return m_descriptor >= 0; }
+    qsizetype count() const { return qsizetype(m_entries.size()); }
+    Kind kind(qsizetype index) const;
+    QString name(qsizetype index) const;
+    // Size (regular files only) and modification time of one entry, without
+    // following links; false when the entry has gone since the listing.
+    bool readAttributes(qsizetype index, RawDirEntry &entry) const;
+
+private:
+    struct Entry {
+        quint32 offset;
+        quint16 length;
+        quint8 type;
+    };
+    int m_descriptor = -1;
+    QByteArray m_names;
+    std::vector<Entry> m_entries;
+};
 
 // True when both paths lie on one device, and when either cannot be examined.
 bool arePathsOnSamePhysicalVolume(const QString &pathA, const QString &pathB);

@@ -184,6 +184,76 @@ bool enumerateDirectoryFast(const QString &directoryPath, bool skipHidden,
     }
 }
 
+SortedDirectoryListing::SortedDirectoryListing(const QString &directoryPath, bool skipHidden)
+{
+    const QByteArray encodedPath = directoryPath.toUtf8();
+    if (encodedPath.isEmpty())
+        return;
+    m_descriptor = ::open(encodedPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_descriptor < 0)
+        return;
+
+    const std::unique_ptr<char[]> buffer(new char[kListingBufferSize]);
+    for (;;) {
+        const ssize_t filled = ::getdents64(m_descriptor, buffer.get(), kListingBufferSize);
+        if (filled <= 0)
+            break; // end of the directory, or an error: keep what was read
+        for (ssize_t offset = 0; offset < filled;) {
+            const auto *record = reinterpret_cast<const struct dirent64 *>(buffer.get() + offset);
+            offset += record->d_reclen;
+            const char *rawName = record->d_name;
+            const std::size_t nameLength = std::strlen(rawName);
+            if (nameLength == 0 || (rawName[0] == '.' && (nameLength == 1 || (nameLength == 2 && rawName[1] == '.'))))
+                continue;
+            if (skipHidden && rawName[0] == '.')
+                continue;
+            quint8 type = record->d_type;
+            if (type == DT_UNKNOWN) {
+                RawDirEntry attributes;
+                if (!fillFromStatx(m_descriptor, rawName, attributes))
+                    continue;
+                type = attributes.isDirectory ? DT_DIR : attributes.isSymlink ? DT_LNK : DT_REG;
+            }
+            // Names are kept zero-terminated so that attribute queries can use them in place.
+            m_entries.push_back(Entry{quint32(m_names.size()), quint16(nameLength), type});
+            m_names.append(rawName, qsizetype(nameLength + 1));
+        }
+    }
+    const char *names = m_names.constData();
+    std::sort(m_entries.begin(), m_entries.end(), [names](const Entry &left, const Entry &right) {
+        return std::strcmp(names + left.offset, names + right.offset) < 0;
+    });
+}
+
+SortedDirectoryListing::~SortedDirectoryListing()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
+SortedDirectoryListing::Kind SortedDirectoryListing::kind(qsizetype index) const
+{
+    switch (m_entries[std::size_t(index)].type) {
+    case DT_DIR:
+        return isPackageDirectoryName(name(index)) ? Kind::Package : Kind::Directory;
+    case DT_LNK:
+        return Kind::Symlink;
+    default:
+        return Kind::Other;
+    }
+}
+
+QString SortedDirectoryListing::name(qsizetype index) const
+{
+    const Entry &entry = m_entries[std::size_t(index)];
+    return QString::fromUtf8(m_names.constData() + entry.offset, entry.length);
+}
+
+bool SortedDirectoryListing::readAttributes(qsizetype index, RawDirEntry &entry) const
+{
+    return fillFromStatx(m_descriptor, m_names.constData() + m_entries[std::size_t(index)].offset, entry);
+}
+
 bool arePathsOnSamePhysicalVolume(const QString &pathA, const QString &pathB)
 {
     struct stat first;

@@ -1,0 +1,1056 @@
+#include "comparisonengine.h"
+
+#include "filehasher.h"
+#include "platform/platform.h"
+#include "scannerengine.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+// An ordered pair of folders, by their positions in the caller's lists; (x, y)
+// and (y, x) are different keys. Positions stand in for the folders' ids: they
+// are as unique within a call and make the vote table and the seen-pair set a
+// table of plain integers.
+struct PairKey {
+    int first = 0;
+    int second = 0;
+
+    quint64 packed() const { return (quint64(quint32(first)) << 32) | quint32(second); }
+};
+
+bool isRaised(const std::atomic<bool> *flag)
+{
+    return flag && flag->load(std::memory_order_relaxed);
+}
+
+// `path` lies strictly inside `ancestor` (both relative, '/'-separated).
+bool liesInside(QStringView path, QStringView ancestor)
+{
+    return path.size() > ancestor.size() && path.startsWith(ancestor) && path[ancestor.size()] == QLatin1Char('/');
+}
+
+// Two positions of one tree name the same folder or one contains the other;
+// the empty path is the root and contains everything.
+bool nestOrCoincide(QStringView p, QStringView q)
+{
+    return p.isEmpty() || q.isEmpty() || p == q || liesInside(p, q) || liesInside(q, p);
+}
+
+// A view of part of `text` as a QString for hash lookups, without copying.
+QString rawSlice(const QString &text, qsizetype from, qsizetype length)
+{
+    return QString::fromRawData(text.constData() + from, length);
+}
+
+bool sizeRatioPasses(const FolderNode &x, const FolderNode &y, double minimumRatio)
+{
+    const int smaller = std::min(x.totalFilesCount, y.totalFilesCount);
+    const int larger = std::max(x.totalFilesCount, y.totalFilesCount);
+    return larger > 0 && double(smaller) / double(larger) >= minimumRatio;
+}
+
+int depthOf(const FolderNode &node)
+{
+    const QString &path = node.relativePathFromRoot;
+    return path.isEmpty() ? 0 : int(path.count(QLatin1Char('/'))) + 1;
+}
+
+const FolderNode *findRoot(const QList<FolderNode> &folders)
+{
+    for (const FolderNode &folder : folders) {
+        if (folder.relativePathFromRoot.isEmpty())
+            return &folder;
+    }
+    return nullptr;
+}
+
+void sortInMatchOrder(QList<FolderMatch> &matches)
+{
+    std::stable_sort(matches.begin(), matches.end(), [](const FolderMatch &left, const FolderMatch &right) {
+        const int leftRank = ComparisonEngine::categoryRank(left.category);
+        const int rightRank = ComparisonEngine::categoryRank(right.category);
+        if (leftRank != rightRank)
+            return leftRank < rightRank;
+        return left.folderA.totalByteSize + left.folderB.totalByteSize
+            > right.folderA.totalByteSize + right.folderB.totalByteSize;
+    });
+}
+
+// Category counts and reclaimable bytes of a finished match list.
+void countCategories(const QList<FolderMatch> &matches, AnalysisSummary &summary)
+{
+    for (const FolderMatch &match : matches) {
+        switch (ComparisonEngine::categoryRank(match.category)) {
+        case 0:
+            ++summary.exactDuplicatesCount;
+            summary.potentialReclaimableBytes += match.folderB.totalByteSize;
+            break;
+        case 1:
+            ++summary.sourceBSupersetCount;
+            summary.potentialReclaimableBytes += match.commonByteSize;
+            break;
+        case 2:
+            ++summary.sourceASupersetCount;
+            summary.potentialReclaimableBytes += match.commonByteSize;
+            break;
+        default:
+            ++summary.divergedCount;
+            break;
+        }
+    }
+}
+
+// Folders of one list grouped under a text key (fingerprint or lower-cased
+// name), each group in input order and the groups in order of first
+// appearance. Groups are chains through one array, so building the index
+// costs one lookup per folder and no list per group.
+class GroupIndex {
+public:
+    struct Group {
+        int head = -1;
+        int tail = -1;
+        int size = 0;
+    };
+
+    explicit GroupIndex(qsizetype listSize) : m_next(std::size_t(listSize), -1) {}
+
+    void reserve(qsizetype groups)
+    {
+        m_numbers.reserve(groups);
+        m_groups.reserve(std::size_t(groups));
+    }
+
+    void add(const QString &key, int position)
+    {
+        int &number = m_numbers[key];
+        if (number == 0) {
+            m_groups.push_back(Group{position, position, 1});
+            number = int(m_groups.size());
+            return;
+        }
+        Group &group = m_groups[std::size_t(number - 1)];
+        m_next[std::size_t(group.tail)] = position;
+        group.tail = position;
+        ++group.size;
+    }
+
+    const Group *find(const QString &key) const
+    {
+        const auto it = m_numbers.constFind(key);
+        return it == m_numbers.constEnd() ? nullptr : &m_groups[std::size_t(it.value() - 1)];
+    }
+
+    // Groups in order of first appearance.
+    const std::vector<Group> &groups() const { return m_groups; }
+    int next(int position) const { return m_next[std::size_t(position)]; }
+
+    // The first `limit` members of a group.
+    void members(const Group &group, int limit, std::vector<int> &out) const
+    {
+        out.clear();
+        for (int position = group.head; position >= 0 && int(out.size()) < limit; position = next(position))
+            out.push_back(position);
+    }
+
+private:
+    QHash<QString, int> m_numbers; // key to its group's number + 1
+    std::vector<Group> m_groups;
+    std::vector<int> m_next;
+};
+
+// The sampled file names (first keys of each folder's direct files) of a list
+// of folders, and for every name listed by few enough folders the positions
+// of those folders, ascending. Names are numbered once; the positions live in
+// one flat array.
+class FileKeyIndex {
+public:
+    FileKeyIndex(const QList<FolderNode> &folders, const std::vector<int> &members, int keysPerFolder)
+    {
+        std::vector<std::pair<int, int>> occurrences; // (name number, member position)
+        occurrences.reserve(members.size() * 8);
+        m_numbers.reserve(qsizetype(members.size()) * 4);
+        for (int member = 0; member < int(members.size()); ++member) {
+            const auto &files = folders[members[std::size_t(member)]].descendantFiles;
+            int taken = 0;
+            for (auto it = files.keyBegin(); it != files.keyEnd() && taken < keysPerFolder; ++it, ++taken) {
+                int &number = m_numbers[*it];
+                if (number == 0) {
+                    m_frequency.push_back(0);
+                    number = int(m_frequency.size());
+                }
+                ++m_frequency[std::size_t(number - 1)];
+                occurrences.emplace_back(number - 1, member);
+            }
+        }
+        // Counting sort by name number keeps each name's positions ascending.
+        m_start.assign(m_frequency.size() + 1, 0);
+        for (const auto &[number, member] : occurrences) {
+            if (m_frequency[std::size_t(number)] <= ComparisonEngine::kMaxKeyFrequency)
+                ++m_start[std::size_t(number) + 1];
+        }
+        for (std::size_t i = 1; i < m_start.size(); ++i)
+            m_start[i] += m_start[i - 1];
+        m_positions.resize(std::size_t(m_start.back()));
+        std::vector<int> fill(m_start.begin(), m_start.end() - 1);
+        for (const auto &[number, member] : occurrences) {
+            if (m_frequency[std::size_t(number)] <= ComparisonEngine::kMaxKeyFrequency)
+                m_positions[std::size_t(fill[std::size_t(number)]++)] = member;
+        }
+    }
+
+    // Positions of the members that list `name`; empty for a name too common
+    // or not listed at all.
+    std::pair<const int *, const int *> positions(const QString &name) const
+    {
+        const auto it = m_numbers.constFind(name);
+        if (it == m_numbers.constEnd())
+            return {nullptr, nullptr};
+        const std::size_t number = std::size_t(it.value() - 1);
+        const int *base = m_positions.data();
+        return {base + m_start[number], base + m_start[number + 1]};
+    }
+
+private:
+    QHash<QString, int> m_numbers; // name to its number + 1
+    std::vector<int> m_frequency;
+    std::vector<int> m_start;
+    std::vector<int> m_positions;
+};
+
+// Votes per pair in order of first vote, so that reading the table does not
+// depend on hash iteration order.
+class VoteTable {
+public:
+    struct Entry {
+        PairKey key;
+        int votes = 0;
+    };
+
+    VoteTable() { m_slots.reserve(ComparisonEngine::kVoteTableLimit + 1024); }
+
+    void vote(PairKey key)
+    {
+        int &slot = m_slots[key.packed()];
+        if (slot == 0) {
+            m_entries.push_back(Entry{key, 0});
+            slot = int(m_entries.size());
+        }
+        ++m_entries[std::size_t(slot - 1)].votes;
+    }
+
+    qsizetype size() const { return qsizetype(m_entries.size()); }
+    const std::vector<Entry> &entries() const { return m_entries; }
+
+private:
+    QHash<quint64, int> m_slots;
+    std::vector<Entry> m_entries;
+};
+
+struct Candidate {
+    int first;
+    int second;
+    qint64 sortKey;
+};
+
+// Cross-volume pairs whose two folders are one directory, or one of which lies
+// inside the other: possible only when the two roots overlap (the same folder
+// twice, one inside the other, or one reached through a link). Matching such
+// a pair would present a folder as its own backup.
+class RootOverlap {
+public:
+    RootOverlap(const QList<FolderNode> &foldersA, const QList<FolderNode> &foldersB)
+        : m_foldersA(foldersA), m_foldersB(foldersB)
+    {
+        const FolderNode *rootA = findRoot(foldersA);
+        const FolderNode *rootB = findRoot(foldersB);
+        if (!rootA || !rootB)
+            return;
+        const QString pathA = canonicalOrClean(rootA->path);
+        const QString pathB = canonicalOrClean(rootB->path);
+        if (pathA.isEmpty() || pathB.isEmpty())
+            return;
+        if (pathA == pathB) {
+            m_mode = Mode::Same;
+        } else if (const QString offset = offsetInside(pathB, pathA); !offset.isNull()) {
+            m_mode = Mode::BInsideA;
+            m_mapped = mapInto(foldersB, offset);
+        } else if (const QString offset = offsetInside(pathA, pathB); !offset.isNull()) {
+            m_mode = Mode::AInsideB;
+            m_mapped = mapInto(foldersA, offset);
+        }
+    }
+
+    bool active() const { return m_mode != Mode::None; }
+
+    // Positions in the two lists.
+    bool overlaps(int a, int b) const
+    {
+        switch (m_mode) {
+        case Mode::None:
+            return false;
+        case Mode::Same:
+            return nestOrCoincide(m_foldersA[a].relativePathFromRoot, m_foldersB[b].relativePathFromRoot);
+        case Mode::BInsideA:
+            return nestOrCoincide(m_foldersA[a].relativePathFromRoot, m_mapped[b]);
+        case Mode::AInsideB:
+            return nestOrCoincide(m_mapped[a], m_foldersB[b].relativePathFromRoot);
+        }
+        return false;
+    }
+
+private:
+    enum class Mode { None, Same, BInsideA, AInsideB };
+
+    static QString canonicalOrClean(const QString &path)
+    {
+        if (path.isEmpty())
+            return {};
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+    }
+
+    // The path of `inner` below `outer`, or a null string when it is not below it.
+    static QString offsetInside(const QString &inner, const QString &outer)
+    {
+        if (outer == QLatin1String("/"))
+            return inner.size() > 1 && inner.startsWith(QLatin1Char('/')) ? inner.mid(1) : QString();
+        if (!liesInside(inner, outer))
+            return {};
+        return inner.mid(outer.size() + 1);
+    }
+
+    // Each folder's position in the outer tree.
+    static QStringList mapInto(const QList<FolderNode> &inner, const QString &offset)
+    {
+        QStringList mapped;
+        mapped.reserve(inner.size());
+        for (const FolderNode &folder : inner) {
+            mapped.append(folder.relativePathFromRoot.isEmpty()
+                              ? offset
+                              : offset + QLatin1Char('/') + folder.relativePathFromRoot);
+        }
+        return mapped;
+    }
+
+    const QList<FolderNode> &m_foldersA;
+    const QList<FolderNode> &m_foldersB;
+    Mode m_mode = Mode::None;
+    QStringList m_mapped;
+};
+
+// One side's sample: its files sorted by path relative to the folder, as
+// (path, item) pairs into storage that outlives the comparison of the pair.
+struct Sample {
+    std::vector<FileItem> owned; // files of a fresh walk
+    std::vector<std::pair<const QString *, const FileItem *>> files;
+    bool cut = false; // the folder holds files beyond the sample
+};
+
+struct Frame {
+    QString relativePath;
+    QString absolutePath;
+};
+
+QString childPath(const QString &parent, const QString &name)
+{
+    if (parent.isEmpty())
+        return name;
+    if (parent.endsWith(QLatin1Char('/')))
+        return parent + name;
+    return parent + QLatin1Char('/') + name;
+}
+
+// Walks the folder's subtree depth first, each directory read in full and its
+// entries taken in sorted order, so that two copies of a folder on two disks
+// give the same sample whatever order their directories return. Only kept
+// files are examined. Returns whether files remain beyond the limit.
+bool walkSubtree(const QString &rootPath, int limit, bool ignoreHidden, std::vector<FileItem> &out)
+{
+    std::vector<Frame> stack;
+    stack.push_back(Frame{QString(), rootPath});
+    bool full = false; // limit reached: walk on only until one more file shows
+    while (!stack.empty()) {
+        const Frame frame = std::move(stack.back());
+        stack.pop_back();
+        const std::size_t firstPushed = stack.size();
+        const platform::SortedDirectoryListing listing(frame.absolutePath, ignoreHidden);
+        for (qsizetype i = 0; i < listing.count(); ++i) {
+            const auto kind = listing.kind(i);
+            if (kind == platform::SortedDirectoryListing::Kind::Symlink)
+                continue;
+            QString name = listing.name(i);
+            if (ignoreHidden && ScannerEngine::isIgnoredNoiseName(name.toLower()))
+                continue;
+            if (kind == platform::SortedDirectoryListing::Kind::Directory) {
+                stack.push_back(Frame{childPath(frame.relativePath, name), childPath(frame.absolutePath, name)});
+                continue;
+            }
+            if (full)
+                return true;
+            platform::RawDirEntry attributes;
+            if (!listing.readAttributes(i, attributes) || attributes.isSymlink
+                || (attributes.isDirectory && kind != platform::SortedDirectoryListing::Kind::Package))
+                continue; // gone or replaced since the listing
+            FileItem item;
+            item.relativePath = childPath(frame.relativePath, name);
+            item.name = std::move(name);
+            item.size = attributes.size;
+            if (attributes.hasModifiedTime)
+                item.modificationDate = QDateTime::fromMSecsSinceEpoch(attributes.modifiedMsecs, Qt::UTC);
+            out.push_back(std::move(item));
+            if (limit > 0 && qsizetype(out.size()) >= limit)
+                full = true;
+        }
+        // Subfolders come off the stack in name order.
+        std::reverse(stack.begin() + qsizetype(firstPushed), stack.end());
+    }
+    return false;
+}
+
+bool walksFreshly(const FolderNode &node)
+{
+    return node.subfolderCount != 0 && !node.path.isEmpty() && QFileInfo::exists(node.path);
+}
+
+Sample loadSample(const FolderNode &node, int limit, bool ignoreHidden)
+{
+    Sample sample;
+    const auto byPath = [](const std::pair<const QString *, const FileItem *> &left,
+                           const std::pair<const QString *, const FileItem *> &right) {
+        return *left.first < *right.first;
+    };
+    if (walksFreshly(node)) {
+        sample.cut = walkSubtree(node.path, limit, ignoreHidden, sample.owned);
+        sample.files.reserve(sample.owned.size());
+        for (const FileItem &item : sample.owned)
+            sample.files.emplace_back(&item.relativePath, &item);
+    } else {
+        const auto &stored = node.descendantFiles;
+        sample.files.reserve(std::size_t(stored.size()));
+        for (auto it = stored.cbegin(); it != stored.cend(); ++it)
+            sample.files.emplace_back(&it.key(), &it.value());
+        // A cut takes the first names in order, so that two copies of a
+        // crowded folder keep the same files.
+        if (limit > 0 && qsizetype(sample.files.size()) > limit) {
+            std::nth_element(sample.files.begin(), sample.files.begin() + (limit - 1), sample.files.end(), byPath);
+            sample.files.resize(std::size_t(limit));
+            sample.cut = true;
+        }
+    }
+    std::sort(sample.files.begin(), sample.files.end(), byPath);
+    return sample;
+}
+
+} // namespace
+
+ComparisonEngine::ComparisonEngine(AnalyzerSettings settings) : m_settings(std::move(settings)) {}
+
+int ComparisonEngine::categoryRank(MatchCategory category)
+{
+    const auto value = unsigned(int(category));
+    return value > 3 ? 3 : int(value);
+}
+
+bool ComparisonEngine::areDisjoint(const FolderNode &x, const FolderNode &y)
+{
+    const QString &p = x.relativePathFromRoot;
+    const QString &q = y.relativePathFromRoot;
+    return !nestOrCoincide(p, q);
+}
+
+bool ComparisonEngine::isPairSubsumed(const QString &relA, const QString &relB, const AcceptedPairs &accepted)
+{
+    if (accepted.isEmpty())
+        return false;
+    if (const auto it = accepted.constFind(relA); it != accepted.constEnd() && it->contains(relB))
+        return true;
+    if (relA.isEmpty())
+        return false;
+    // Ancestors of relA from the nearest outwards; -1 stands for the root.
+    qsizetype slash = relA.lastIndexOf(QLatin1Char('/'));
+    for (;;) {
+        const QString ancestor = slash < 0 ? QString() : rawSlice(relA, 0, slash);
+        const auto it = accepted.constFind(ancestor);
+        if (it != accepted.constEnd()) {
+            const QStringView tail = QStringView(relA).sliced(slash + 1);
+            const qsizetype rest = relB.size() - tail.size() - 1;
+            if (rest >= 0 && relB.endsWith(tail) && relB[rest] == QLatin1Char('/')) {
+                if (it->contains(rawSlice(relB, 0, rest)))
+                    return true;
+            } else if (relB == tail) {
+                if (it->contains(QString()))
+                    return true;
+            }
+        }
+        if (slash < 0)
+            return false;
+        slash = slash == 0 ? -1 : relA.lastIndexOf(QLatin1Char('/'), slash - 1);
+    }
+}
+
+QHash<QString, FileItem> ComparisonEngine::loadFilesIfNeeded(const FolderNode &node, int limit, bool *cut) const
+{
+    if (!walksFreshly(node) && (limit < 1 || node.descendantFiles.size() <= limit)) {
+        if (cut)
+            *cut = false;
+        return node.descendantFiles;
+    }
+    const Sample sample = loadSample(node, limit, m_settings.ignoreHiddenAndSystemFiles);
+    if (cut)
+        *cut = sample.cut;
+    QHash<QString, FileItem> files;
+    files.reserve(qsizetype(sample.files.size()));
+    for (const auto &[path, item] : sample.files)
+        files.insert(*path, *item);
+    return files;
+}
+
+FolderMatch ComparisonEngine::createExactDuplicateMatch(const FolderNode &a, const FolderNode &b,
+                                                        MatchScope scope) const
+{
+    const Sample sample = loadSample(a, kExactExampleLimit, m_settings.ignoreHiddenAndSystemFiles);
+    FolderMatch match;
+    match.folderA = a;
+    match.folderB = b;
+    match.category = MatchCategory::ExactDuplicate;
+    match.scope = scope;
+    match.similarityScore = 1.0;
+    match.commonFilesCount = a.totalFilesCount;
+    match.commonByteSize = a.totalByteSize;
+    match.identicalFiles.reserve(qsizetype(sample.files.size()));
+    for (const auto &[path, item] : sample.files)
+        match.identicalFiles.append(FileComparisonItem{*path, *item, *item, FileComparisonStatus::Identical});
+    return match;
+}
+
+std::optional<FolderMatch> ComparisonEngine::evaluatePartialMatch(const FolderNode &a, const FolderNode &b,
+                                                                  MatchScope scope) const
+{
+    const bool ignoreHidden = m_settings.ignoreHiddenAndSystemFiles;
+    const Sample sampleA = loadSample(a, kPartialSampleLimit, ignoreHidden);
+    const Sample sampleB = loadSample(b, kPartialSampleLimit, ignoreHidden);
+    if (sampleA.files.empty() && sampleB.files.empty())
+        return std::nullopt;
+
+    const bool hashSamples = m_settings.enableSampleHashing && !a.path.isEmpty() && !b.path.isEmpty();
+    FolderMatch match;
+    // Both samples are sorted by path, so one merge pass pairs them and the
+    // example lists fill in path order.
+    std::size_t i = 0;
+    std::size_t j = 0;
+    int compared = 0;
+    while (i < sampleA.files.size() || j < sampleB.files.size()) {
+        ++compared;
+        int order;
+        if (i == sampleA.files.size())
+            order = 1;
+        else if (j == sampleB.files.size())
+            order = -1;
+        else
+            order = sampleA.files[i].first->compare(*sampleB.files[j].first);
+
+        if (order < 0) {
+            const FileItem &item = *sampleA.files[i++].second;
+            ++match.onlyInAFilesCount;
+            match.onlyInAByteSize += item.size;
+            if (match.filesOnlyInA.size() < kExampleListLimit)
+                match.filesOnlyInA.append(item);
+            continue;
+        }
+        if (order > 0) {
+            const FileItem &item = *sampleB.files[j++].second;
+            ++match.onlyInBFilesCount;
+            match.onlyInBByteSize += item.size;
+            if (match.filesOnlyInB.size() < kExampleListLimit)
+                match.filesOnlyInB.append(item);
+            continue;
+        }
+        const QString &path = *sampleA.files[i].first;
+        const FileItem &itemA = *sampleA.files[i++].second;
+        const FileItem &itemB = *sampleB.files[j++].second;
+        bool identical = itemA.size == itemB.size;
+        if (identical && hashSamples) {
+            const auto hashA = FileHasher::computeSampleHash(a.path + QLatin1Char('/') + path, itemA.size);
+            const auto hashB = FileHasher::computeSampleHash(b.path + QLatin1Char('/') + path, itemB.size);
+            // An unreadable file cannot show a difference; equal sizes stand.
+            identical = !hashA || !hashB || *hashA == *hashB;
+        }
+        if (identical) {
+            ++match.commonFilesCount;
+            match.commonByteSize += itemA.size;
+            if (match.identicalFiles.size() < kExampleListLimit)
+                match.identicalFiles.append(FileComparisonItem{path, itemA, itemB, FileComparisonStatus::Identical});
+        } else {
+            ++match.modifiedFilesCount;
+            if (match.modifiedFiles.size() < kExampleListLimit)
+                match.modifiedFiles.append(FileComparisonItem{path, itemA, itemB, FileComparisonStatus::Modified});
+        }
+    }
+
+    match.similarityScore = double(match.commonFilesCount) / double(compared);
+    if (match.similarityScore < m_settings.similarityThreshold)
+        return std::nullopt;
+
+    const bool onlyA = match.onlyInAFilesCount > 0;
+    const bool onlyB = match.onlyInBFilesCount > 0;
+    if (match.modifiedFilesCount > 0 || (onlyA && onlyB))
+        match.category = MatchCategory::Diverged;
+    else if (onlyB)
+        match.category = MatchCategory::SourceBIsSuperset;
+    else if (onlyA)
+        match.category = MatchCategory::SourceAIsSuperset;
+    else
+        match.category = MatchCategory::ExactDuplicate;
+    // A sample cut at its limit cannot show that the folders are equal or that
+    // one holds the other: what lies beyond it is unknown.
+    if (sampleA.cut || sampleB.cut)
+        match.category = MatchCategory::Diverged;
+
+    match.folderA = a;
+    match.folderB = b;
+    match.scope = scope;
+    return match;
+}
+
+ComparisonResult ComparisonEngine::compare(const QList<FolderNode> &foldersA, const QList<FolderNode> &foldersB,
+                                           double durationSeconds, const std::atomic<bool> *cancelled) const
+{
+    const double threshold = m_settings.similarityThreshold;
+    const double ratioGate = 0.3 * threshold;
+    const double voteGate = 0.5 * threshold;
+    const auto eligible = [this](const FolderNode &folder) {
+        return folder.totalFilesCount >= m_settings.minFilesThreshold
+            && folder.totalByteSize >= m_settings.minSizeBytesThreshold;
+    };
+
+    std::vector<int> eligibleA;
+    std::vector<int> eligibleB;
+    eligibleA.reserve(std::size_t(foldersA.size()));
+    eligibleB.reserve(std::size_t(foldersB.size()));
+    for (int a = 0; a < int(foldersA.size()); ++a) {
+        if (eligible(foldersA[a]))
+            eligibleA.push_back(a);
+    }
+    for (int b = 0; b < int(foldersB.size()); ++b) {
+        if (eligible(foldersB[b]))
+            eligibleB.push_back(b);
+    }
+
+    // The roots are compared once; only overlapping roots need the per-pair test.
+    const RootOverlap overlap(foldersA, foldersB);
+    const bool checkOverlap = overlap.active();
+
+    // Exact phase.
+    GroupIndex byFingerprint(foldersB.size());
+    byFingerprint.reserve(qsizetype(eligibleB.size()));
+    for (int b : eligibleB)
+        byFingerprint.add(foldersB[b].structuralFingerprint, b);
+
+    std::vector<Candidate> exactCandidates;
+    for (int a : eligibleA) {
+        if (isRaised(cancelled) || int(exactCandidates.size()) >= kMaxExactCandidates)
+            break;
+        const GroupIndex::Group *group = byFingerprint.find(foldersA[a].structuralFingerprint);
+        if (!group)
+            continue;
+        const FolderNode &folderA = foldersA[a];
+        const qint64 sortKey = (qint64(depthOf(folderA)) << 32) - folderA.totalFilesCount;
+        int taken = 0;
+        for (int b = group->head; b >= 0 && taken < kCopiesPerFingerprint; b = byFingerprint.next(b), ++taken) {
+            if (checkOverlap && overlap.overlaps(a, b))
+                continue;
+            exactCandidates.push_back(Candidate{a, b, sortKey});
+            if (int(exactCandidates.size()) >= kMaxExactCandidates)
+                break;
+        }
+    }
+    // Shallow A folders first, larger ones first within a depth.
+    std::stable_sort(exactCandidates.begin(), exactCandidates.end(),
+                     [](const Candidate &left, const Candidate &right) { return left.sortKey < right.sortKey; });
+
+    QList<FolderMatch> matches;
+    AcceptedPairs accepted;
+    std::vector<char> matchedA(std::size_t(foldersA.size()), 0);
+    std::vector<char> matchedB(std::size_t(foldersB.size()), 0);
+    for (const Candidate &candidate : exactCandidates) {
+        if (isRaised(cancelled))
+            break;
+        if (matchedA[std::size_t(candidate.first)] && matchedB[std::size_t(candidate.second)])
+            continue;
+        const FolderNode &a = foldersA[candidate.first];
+        const FolderNode &b = foldersB[candidate.second];
+        if (isPairSubsumed(a.relativePathFromRoot, b.relativePathFromRoot, accepted))
+            continue;
+        matches.append(createExactDuplicateMatch(a, b, MatchScope::CrossVolume));
+        matchedA[std::size_t(candidate.first)] = 1;
+        matchedB[std::size_t(candidate.second)] = 1;
+        accepted[a.relativePathFromRoot].insert(b.relativePathFromRoot);
+    }
+
+    // Partial phase.
+    std::vector<int> unmatchedA;
+    std::vector<int> unmatchedB;
+    unmatchedA.reserve(eligibleA.size());
+    unmatchedB.reserve(eligibleB.size());
+    for (int a : eligibleA) {
+        if (!matchedA[std::size_t(a)])
+            unmatchedA.push_back(a);
+    }
+    for (int b : eligibleB) {
+        if (!matchedB[std::size_t(b)])
+            unmatchedB.push_back(b);
+    }
+
+    GroupIndex byName(foldersB.size());
+    byName.reserve(qsizetype(unmatchedB.size()));
+    for (int b : unmatchedB)
+        byName.add(foldersB[b].name.toLower(), b);
+
+    QSet<quint64> seen;
+    std::vector<Candidate> partialCandidates;
+    const auto propose = [&](int a, int b) {
+        const PairKey key{a, b};
+        if (seen.contains(key.packed()))
+            return;
+        seen.insert(key.packed());
+        partialCandidates.push_back(
+            Candidate{a, b, qint64(foldersA[a].totalFilesCount) + foldersB[b].totalFilesCount});
+    };
+    for (int a : unmatchedA) {
+        if (isRaised(cancelled) || int(partialCandidates.size()) >= kMaxPartialCandidates)
+            break;
+        const GroupIndex::Group *group = byName.find(foldersA[a].name.toLower());
+        if (!group || group->size > kMaxNameGroup)
+            continue;
+        for (int b = group->head; b >= 0; b = byName.next(b)) {
+            if (!sizeRatioPasses(foldersA[a], foldersB[b], ratioGate) || (checkOverlap && overlap.overlaps(a, b)))
+                continue;
+            propose(a, b);
+            if (int(partialCandidates.size()) >= kMaxPartialCandidates)
+                break;
+        }
+    }
+
+    const FileKeyIndex keysA(foldersA, unmatchedA, kSampledKeysPerFolder);
+    VoteTable votes;
+    for (int b : unmatchedB) {
+        if (isRaised(cancelled) || votes.size() > kVoteTableLimit)
+            break;
+        const FolderNode &folderB = foldersB[b];
+        int taken = 0;
+        for (auto key = folderB.descendantFiles.keyBegin();
+             key != folderB.descendantFiles.keyEnd() && taken < kSampledKeysPerFolder; ++key, ++taken) {
+            const auto [first, last] = keysA.positions(*key);
+            for (const int *position = first; position != last; ++position) {
+                const int a = unmatchedA[std::size_t(*position)];
+                if (!sizeRatioPasses(foldersA[a], folderB, ratioGate) || (checkOverlap && overlap.overlaps(a, b)))
+                    continue;
+                votes.vote(PairKey{a, b});
+            }
+        }
+    }
+    for (const VoteTable::Entry &entry : votes.entries()) {
+        if (int(partialCandidates.size()) >= kMaxPartialCandidates)
+            break;
+        const int smaller = std::min(foldersA[entry.key.first].totalFilesCount,
+                                     foldersB[entry.key.second].totalFilesCount);
+        if (smaller > 0 && double(entry.votes) / double(smaller) >= voteGate)
+            propose(entry.key.first, entry.key.second);
+    }
+    // Pairs with more files first.
+    std::stable_sort(partialCandidates.begin(), partialCandidates.end(),
+                     [](const Candidate &left, const Candidate &right) { return left.sortKey > right.sortKey; });
+
+    std::vector<char> partiallyMatchedA(std::size_t(foldersA.size()), 0);
+    std::vector<char> partiallyMatchedB(std::size_t(foldersB.size()), 0);
+    for (const Candidate &candidate : partialCandidates) {
+        if (isRaised(cancelled))
+            break;
+        if (partiallyMatchedA[std::size_t(candidate.first)] || partiallyMatchedB[std::size_t(candidate.second)])
+            continue;
+        const FolderNode &a = foldersA[candidate.first];
+        const FolderNode &b = foldersB[candidate.second];
+        if (isPairSubsumed(a.relativePathFromRoot, b.relativePathFromRoot, accepted))
+            continue;
+        std::optional<FolderMatch> match = evaluatePartialMatch(a, b, MatchScope::CrossVolume);
+        if (!match)
+            continue;
+        matches.append(std::move(*match));
+        partiallyMatchedA[std::size_t(candidate.first)] = 1;
+        partiallyMatchedB[std::size_t(candidate.second)] = 1;
+        accepted[a.relativePathFromRoot].insert(b.relativePathFromRoot);
+    }
+
+    sortInMatchOrder(matches);
+
+    ComparisonResult result;
+    AnalysisSummary &summary = result.summary;
+    summary.foldersScannedA = int(foldersA.size());
+    summary.foldersScannedB = int(foldersB.size());
+    if (const FolderNode *root = findRoot(foldersA)) {
+        summary.filesScannedA = root->totalFilesCount;
+        summary.bytesScannedA = root->totalByteSize;
+    }
+    if (const FolderNode *root = findRoot(foldersB)) {
+        summary.filesScannedB = root->totalFilesCount;
+        summary.bytesScannedB = root->totalByteSize;
+    }
+    summary.durationSeconds = durationSeconds;
+    countCategories(matches, summary);
+    summary.crossVolumeMatchesCount = int(matches.size());
+    result.matches = std::move(matches);
+    return result;
+}
+
+ComparisonResult ComparisonEngine::compareSingleVolume(const QList<FolderNode> &folders, double durationSeconds,
+                                                       MatchScope scope, const std::atomic<bool> *cancelled) const
+{
+    const double threshold = m_settings.similarityThreshold;
+    const double ratioGate = 0.3 * threshold;
+    const double voteGate = 0.5 * threshold;
+
+    std::vector<int> eligible;
+    eligible.reserve(std::size_t(folders.size()));
+    for (int f = 0; f < int(folders.size()); ++f) {
+        const FolderNode &folder = folders[f];
+        if (!folder.relativePathFromRoot.isEmpty() && folder.totalFilesCount >= m_settings.minFilesThreshold
+            && folder.totalByteSize >= m_settings.minSizeBytesThreshold)
+            eligible.push_back(f);
+    }
+
+    // Exact phase.
+    GroupIndex byFingerprint(folders.size());
+    byFingerprint.reserve(qsizetype(eligible.size()));
+    for (int f : eligible)
+        byFingerprint.add(folders[f].structuralFingerprint, f);
+
+    std::vector<Candidate> exactCandidates;
+    std::vector<int> members;
+    for (const GroupIndex::Group &group : byFingerprint.groups()) {
+        if (isRaised(cancelled) || int(exactCandidates.size()) >= kMaxExactCandidates)
+            break;
+        if (group.size < 2)
+            continue;
+        byFingerprint.members(group, kCopiesPerFingerprint, members);
+        bool capped = false;
+        for (std::size_t i = 0; i < members.size() && !capped; ++i) {
+            const FolderNode &x = folders[members[i]];
+            const qint64 sortKey = (qint64(depthOf(x)) << 32) - x.totalFilesCount;
+            for (std::size_t j = i + 1; j < members.size(); ++j) {
+                if (!areDisjoint(x, folders[members[j]]))
+                    continue;
+                exactCandidates.push_back(Candidate{members[i], members[j], sortKey});
+                if (int(exactCandidates.size()) >= kMaxExactCandidates) {
+                    capped = true;
+                    break;
+                }
+            }
+        }
+    }
+    std::stable_sort(exactCandidates.begin(), exactCandidates.end(),
+                     [](const Candidate &left, const Candidate &right) { return left.sortKey < right.sortKey; });
+
+    QList<FolderMatch> matches;
+    AcceptedPairs accepted;
+    const auto acceptBothWays = [&accepted](const FolderNode &x, const FolderNode &y) {
+        accepted[x.relativePathFromRoot].insert(y.relativePathFromRoot);
+        accepted[y.relativePathFromRoot].insert(x.relativePathFromRoot);
+    };
+    const auto subsumedEitherWay = [&accepted](const FolderNode &x, const FolderNode &y) {
+        return isPairSubsumed(x.relativePathFromRoot, y.relativePathFromRoot, accepted)
+            || isPairSubsumed(y.relativePathFromRoot, x.relativePathFromRoot, accepted);
+    };
+    std::vector<char> matched(std::size_t(folders.size()), 0);
+    for (const Candidate &candidate : exactCandidates) {
+        if (isRaised(cancelled))
+            break;
+        if (matched[std::size_t(candidate.first)] && matched[std::size_t(candidate.second)])
+            continue;
+        const FolderNode &x = folders[candidate.first];
+        const FolderNode &y = folders[candidate.second];
+        if (subsumedEitherWay(x, y))
+            continue;
+        matches.append(createExactDuplicateMatch(x, y, scope));
+        matched[std::size_t(candidate.first)] = 1;
+        matched[std::size_t(candidate.second)] = 1;
+        acceptBothWays(x, y);
+    }
+
+    // Partial phase.
+    std::vector<int> unmatched;
+    unmatched.reserve(eligible.size());
+    for (int f : eligible) {
+        if (!matched[std::size_t(f)])
+            unmatched.push_back(f);
+    }
+
+    GroupIndex byName(folders.size());
+    byName.reserve(qsizetype(unmatched.size()));
+    for (int f : unmatched)
+        byName.add(folders[f].name.toLower(), f);
+
+    // Pairs are oriented with the folder of fewer files first; on equal
+    // counts the given order stands.
+    const auto oriented = [&folders](int first, int second) {
+        return folders[second].totalFilesCount < folders[first].totalFilesCount ? PairKey{second, first}
+                                                                                : PairKey{first, second};
+    };
+    QSet<quint64> seen;
+    std::vector<Candidate> partialCandidates;
+    const auto propose = [&](PairKey key) {
+        if (seen.contains(key.packed()))
+            return;
+        seen.insert(key.packed());
+        partialCandidates.push_back(Candidate{key.first, key.second,
+                                              qint64(folders[key.first].totalFilesCount)
+                                                  + folders[key.second].totalFilesCount});
+    };
+    for (const GroupIndex::Group &group : byName.groups()) {
+        if (isRaised(cancelled) || int(partialCandidates.size()) >= kMaxPartialCandidates)
+            break;
+        if (group.size < 2 || group.size > kMaxNameGroup)
+            continue;
+        byName.members(group, kMaxNameGroup, members);
+        bool capped = false;
+        for (std::size_t i = 0; i < members.size() && !capped; ++i) {
+            const FolderNode &x = folders[members[i]];
+            for (std::size_t j = i + 1; j < members.size(); ++j) {
+                const FolderNode &y = folders[members[j]];
+                if (!areDisjoint(x, y) || !sizeRatioPasses(x, y, ratioGate))
+                    continue;
+                propose(oriented(members[i], members[j]));
+                if (int(partialCandidates.size()) >= kMaxPartialCandidates) {
+                    capped = true;
+                    break;
+                }
+            }
+        }
+    }
+
+    const FileKeyIndex keys(folders, unmatched, kSampledKeysPerFolder);
+    VoteTable votes;
+    for (int i = 0; i < int(unmatched.size()); ++i) {
+        if (isRaised(cancelled) || votes.size() > kVoteTableLimit)
+            break;
+        const FolderNode &later = folders[unmatched[std::size_t(i)]];
+        int taken = 0;
+        for (auto key = later.descendantFiles.keyBegin();
+             key != later.descendantFiles.keyEnd() && taken < kSampledKeysPerFolder; ++key, ++taken) {
+            const auto [first, last] = keys.positions(*key);
+            // Only folders earlier in the list vote, so a pair gets one vote per name.
+            for (const int *position = first; position != last && *position < i; ++position) {
+                const int earlier = unmatched[std::size_t(*position)];
+                if (!areDisjoint(folders[earlier], later) || !sizeRatioPasses(folders[earlier], later, ratioGate))
+                    continue;
+                votes.vote(PairKey{earlier, unmatched[std::size_t(i)]});
+            }
+        }
+    }
+    for (const VoteTable::Entry &entry : votes.entries()) {
+        if (int(partialCandidates.size()) >= kMaxPartialCandidates)
+            break;
+        const PairKey key = oriented(entry.key.first, entry.key.second);
+        const int smaller = folders[key.first].totalFilesCount;
+        if (smaller > 0 && double(entry.votes) / double(smaller) >= voteGate)
+            propose(key);
+    }
+    std::stable_sort(partialCandidates.begin(), partialCandidates.end(),
+                     [](const Candidate &left, const Candidate &right) { return left.sortKey > right.sortKey; });
+
+    std::vector<char> partiallyMatched(std::size_t(folders.size()), 0);
+    for (const Candidate &candidate : partialCandidates) {
+        if (isRaised(cancelled))
+            break;
+        const PairKey key = oriented(candidate.first, candidate.second);
+        if (partiallyMatched[std::size_t(key.first)] || partiallyMatched[std::size_t(key.second)])
+            continue;
+        const FolderNode &x = folders[key.first];
+        const FolderNode &y = folders[key.second];
+        if (subsumedEitherWay(x, y))
+            continue;
+        std::optional<FolderMatch> match = evaluatePartialMatch(x, y, scope);
+        if (!match)
+            continue;
+        matches.append(std::move(*match));
+        partiallyMatched[std::size_t(key.first)] = 1;
+        partiallyMatched[std::size_t(key.second)] = 1;
+        acceptBothWays(x, y);
+    }
+
+    sortInMatchOrder(matches);
+
+    ComparisonResult result;
+    AnalysisSummary &summary = result.summary;
+    const FolderNode *root = findRoot(folders);
+    const int rootFiles = root ? root->totalFilesCount : 0;
+    const qint64 rootBytes = root ? root->totalByteSize : 0;
+    if (scope == MatchScope::InternalB) {
+        summary.foldersScannedB = int(folders.size());
+        summary.filesScannedB = rootFiles;
+        summary.bytesScannedB = rootBytes;
+        summary.internalBMatchesCount = int(matches.size());
+    } else {
+        summary.foldersScannedA = int(folders.size());
+        summary.filesScannedA = rootFiles;
+        summary.bytesScannedA = rootBytes;
+        summary.internalAMatchesCount = int(matches.size());
+    }
+    summary.durationSeconds = durationSeconds;
+    countCategories(matches, summary);
+    result.matches = std::move(matches);
+    return result;
+}
+
+ComparisonResult ComparisonEngine::compareComprehensive(const QList<FolderNode> &foldersA,
+                                                        const QList<FolderNode> &foldersB,
+                                                        bool includeInternalDuplicates, double durationSeconds,
+                                                        const std::function<void(const QString &)> &progress,
+                                                        const std::atomic<bool> *cancelled) const
+{
+    const auto report = [&progress](const char *text) {
+        if (progress)
+            progress(QString::fromLatin1(text));
+    };
+
+    report("Comparing Source A and Source B...");
+    ComparisonResult result = compare(foldersA, foldersB, durationSeconds, cancelled);
+    if (!includeInternalDuplicates || isRaised(cancelled))
+        return result;
+
+    report("Finding internal duplicates in Source A...");
+    ComparisonResult internalA = compareSingleVolume(foldersA, durationSeconds, MatchScope::InternalA, cancelled);
+    if (isRaised(cancelled))
+        return result;
+
+    report("Finding internal duplicates in Source B...");
+    ComparisonResult internalB = compareSingleVolume(foldersB, durationSeconds, MatchScope::InternalB, cancelled);
+
+    AnalysisSummary &summary = result.summary;
+    summary.crossVolumeMatchesCount = int(result.matches.size());
+    summary.internalAMatchesCount = int(internalA.matches.size());
+    summary.internalBMatchesCount = int(internalB.matches.size());
+    for (const AnalysisSummary *part : {&internalA.summary, &internalB.summary}) {
+        summary.exactDuplicatesCount += part->exactDuplicatesCount;
+        summary.sourceBSupersetCount += part->sourceBSupersetCount;
+        summary.sourceASupersetCount += part->sourceASupersetCount;
+        summary.divergedCount += part->divergedCount;
+        summary.potentialReclaimableBytes += part->potentialReclaimableBytes;
+    }
+    result.matches.reserve(result.matches.size() + internalA.matches.size() + internalB.matches.size());
+    for (FolderMatch &match : internalA.matches)
+        result.matches.append(std::move(match));
+    for (FolderMatch &match : internalB.matches)
+        result.matches.append(std::move(match));
+    sortInMatchOrder(result.matches);
+    return result;
+}
+
+} // namespace qv

@@ -1,0 +1,71 @@
+#pragma once
+
+// Pairs the folders of one or two scans into exact duplicates, supersets and
+// diverged copies.
+
+#include "analysisrecords.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+namespace qv {
+
+// A relative path of the first folder to the relative paths of the folders it
+// was matched with in one run.
+using AcceptedPairs = QHash<QString, QSet<QString>>;
+
+class ComparisonEngine {
+public:
+    explicit ComparisonEngine(AnalyzerSettings settings = {});
+
+    const AnalyzerSettings &settings() const { return m_settings; }
+
+    // 0 to 3 in match order; every value outside the four categories is 3.
+    static int categoryRank(MatchCategory category);
+    // Two folders of one tree of which neither contains the other; never a root.
+    static bool areDisjoint(const FolderNode &x, const FolderNode &y);
+    // The pair is an accepted one, or lies at the same relative position
+    // inside both folders of one.
+    static bool isPairSubsumed(const QString &relA, const QString &relB, const AcceptedPairs &accepted);
+
+    // The folder's files keyed by their path relative to it: a fresh walk of
+    // its subtree when it has subfolders and still exists, else its stored
+    // direct files. A limit of 0 or less means none. `cut` (when given) tells
+    // whether the folder holds files beyond the ones returned.
+    QHash<QString, FileItem> loadFilesIfNeeded(const FolderNode &node, int limit, bool *cut = nullptr) const;
+
+    FolderMatch createExactDuplicateMatch(const FolderNode &a, const FolderNode &b, MatchScope scope) const;
+    // Compares samples of both folders file by file; empty when they do not match.
+    std::optional<FolderMatch> evaluatePartialMatch(const FolderNode &a, const FolderNode &b, MatchScope scope) const;
+
+    ComparisonResult compare(const QList<FolderNode> &foldersA, const QList<FolderNode> &foldersB,
+                             double durationSeconds, const std::atomic<bool> *cancelled = nullptr) const;
+    ComparisonResult compareSingleVolume(const QList<FolderNode> &folders, double durationSeconds,
+                                         MatchScope scope, const std::atomic<bool> *cancelled = nullptr) const;
+    ComparisonResult compareComprehensive(const QList<FolderNode> &foldersA, const QList<FolderNode> &foldersB,
+                                          bool includeInternalDuplicates, double durationSeconds,
+                                          const std::function<void(const QString &)> &progress,
+                                          const std::atomic<bool> *cancelled = nullptr) const;
+
+    static constexpr int kExactExampleLimit = 30;
+    static constexpr int kPartialSampleLimit = 500;
+    static constexpr int kExampleListLimit = 100;
+    static constexpr int kMaxExactCandidates = 30000;
+    static constexpr int kCopiesPerFingerprint = 20;
+    static constexpr int kMaxPartialCandidates = 25000;
+    static constexpr int kMaxNameGroup = 20;
+    static constexpr int kSampledKeysPerFolder = 40;
+    static constexpr int kMaxKeyFrequency = 15;
+    static constexpr int kVoteTableLimit = 49999;
+
+private:
+    AnalyzerSettings m_settings;
+};
+
+} // namespace qv
