@@ -1,0 +1,443 @@
+// Pairing the folders of Source A with those of Source B.
+
+#include "comparisonengine.h"
+#include "scannerengine.h"
+
+#include "fixturetree.h"
+#include "syntheticfolders.h"
+
+#include <QtTest>
+
+using namespace qv;
+
+namespace {
+
+QList<FolderNode> scanned(const QString &path)
+{
+    const std::atomic<bool> cancelled{false};
+    const ScanResult result = ScannerEngine::scan(path, AnalyzerSettings(), cancelled);
+    if (!result.success)
+        qWarning("scan of %s failed: %s", qPrintable(path), qPrintable(result.errorMessage));
+    return result.folders;
+}
+
+QSet<QString> pairSet(const QList<FolderMatch> &matches)
+{
+    const QStringList pairs = pairsOf(matches);
+    return QSet<QString>(pairs.cbegin(), pairs.cend());
+}
+
+// Two copies of one folder: two files of 600 bytes.
+void addPair(const FixtureTree &tree, const QString &folder)
+{
+    tree.addFile(folder + QStringLiteral("/one.bin"), 600);
+    tree.addFile(folder + QStringLiteral("/two.bin"), 600);
+}
+
+} // namespace
+
+class tst_ComparisonEngineCrossVolume : public QObject {
+    Q_OBJECT
+private slots:
+    void rootPairSubsumesItsSubPairs()
+    {
+        FixtureTree tree;
+        addPair(tree, QStringLiteral("srcA/x"));
+        addPair(tree, QStringLiteral("srcB/x"));
+        const auto a = scanned(tree.path(QStringLiteral("srcA")));
+        const auto b = scanned(tree.path(QStringLiteral("srcB")));
+        const ComparisonResult result = ComparisonEngine().compare(a, b, 2.5);
+        QCOMPARE(pairsOf(result.matches), QStringList{QStringLiteral("|")});
+        QCOMPARE(result.matches[0].category, MatchCategory::ExactDuplicate);
+        QCOMPARE(result.matches[0].scope, MatchScope::CrossVolume);
+        QCOMPARE(result.matches[0].commonFilesCount, 2);
+
+        const AnalysisSummary &summary = result.summary;
+        QCOMPARE(summary.foldersScannedA, 2);
+        QCOMPARE(summary.foldersScannedB, 2);
+        QCOMPARE(summary.filesScannedA, 2);
+        QCOMPARE(summary.bytesScannedB, 1200);
+        QCOMPARE(summary.durationSeconds, 2.5);
+        QCOMPARE(summary.exactDuplicatesCount, 1);
+        QCOMPARE(summary.potentialReclaimableBytes, 1200);
+        QCOMPARE(summary.crossVolumeMatchesCount, 1);
+        QCOMPARE(summary.internalAMatchesCount + summary.internalBMatchesCount, 0);
+        QVERIFY(!summary.usedParallelScan);
+    }
+
+    // The same tail at another position is not subsumed, and one A folder
+    // gathers both B copies.
+    void oneFolderGathersTwoCopies()
+    {
+        FixtureTree tree;
+        tree.addFile(QStringLiteral("srcA/own.txt"), 100);
+        addPair(tree, QStringLiteral("srcA/x"));
+        addPair(tree, QStringLiteral("srcB/x"));
+        addPair(tree, QStringLiteral("srcB/y/x"));
+        const ComparisonResult result = ComparisonEngine().compare(scanned(tree.path(QStringLiteral("srcA"))),
+                                                                   scanned(tree.path(QStringLiteral("srcB"))), 0);
+        QCOMPARE(pairSet(result.matches), (QSet<QString>{"x|x", "x|y/x"}));
+        for (const FolderMatch &match : result.matches)
+            QCOMPARE(match.category, MatchCategory::ExactDuplicate);
+        QCOMPARE(result.summary.potentialReclaimableBytes, 2400);
+    }
+
+    // Four pairs of copies; the last finds both its folders matched.
+    void twoCopiesOnEachSideGiveThreeMatches()
+    {
+        FixtureTree tree;
+        for (const char *folder : {"srcA/x1", "srcA/x2", "srcB/y1", "srcB/y2"})
+            addPair(tree, QString::fromLatin1(folder));
+        const auto a = scanned(tree.path(QStringLiteral("srcA")));
+        const auto b = scanned(tree.path(QStringLiteral("srcB")));
+        const ComparisonResult result = ComparisonEngine().compare(a, b, 0);
+        QCOMPARE(result.matches.size(), 3);
+        QCOMPARE(result.summary.exactDuplicatesCount, 3);
+        // Every folder takes part, and no pair appears twice.
+        QSet<QString> foldersA;
+        QSet<QString> foldersB;
+        for (const FolderMatch &match : result.matches) {
+            foldersA.insert(match.folderA.relativePathFromRoot);
+            foldersB.insert(match.folderB.relativePathFromRoot);
+        }
+        QCOMPARE(foldersA, (QSet<QString>{"x1", "x2"}));
+        QCOMPARE(foldersB, (QSet<QString>{"y1", "y2"}));
+        QCOMPARE(pairSet(result.matches).size(), 3);
+    }
+
+    void eligibility_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<int>("matches");
+        QTest::newRow("at both thresholds") << 2 << qint64(1024) << 1;
+        QTest::newRow("one file") << 1 << qint64(5000) << 0;
+        QTest::newRow("1023 bytes") << 2 << qint64(1023) << 0;
+    }
+    void eligibility()
+    {
+        QFETCH(int, files);
+        QFETCH(qint64, bytes);
+        QFETCH(int, matches);
+        SyntheticTree a(QStringLiteral("A"));
+        SyntheticTree b(QStringLiteral("B"));
+        for (SyntheticTree *tree : {&a, &b}) {
+            FolderNode &node = tree->add(QStringLiteral("x"), sameSize({"p", "q"}, 600), QStringLiteral("same"));
+            node.totalFilesCount = files;
+            node.totalByteSize = bytes;
+        }
+        QCOMPARE(ComparisonEngine().compare(a.folders(), b.folders(), 0).matches.size(), matches);
+    }
+
+    // Without thresholds empty folders take part and all share one
+    // fingerprint: the first A folder gathers the first 20 B folders; each
+    // later A folder is still unmatched when it meets the first B folder, and
+    // then finds both sides of every further pair matched.
+    void emptyFoldersShareOneFingerprint()
+    {
+        SyntheticTree a(QStringLiteral("A"));
+        SyntheticTree b(QStringLiteral("B"));
+        for (int i = 1; i <= 3; ++i)
+            a.add(QStringLiteral("e%1").arg(i), {}, QString(kEmptyFolderFingerprint));
+        for (int i = 1; i <= 25; ++i)
+            b.add(QStringLiteral("b%1").arg(i), {}, QString(kEmptyFolderFingerprint));
+        AnalyzerSettings settings;
+        settings.minFilesThreshold = 0;
+        settings.minSizeBytesThreshold = 0;
+        const ComparisonResult result = ComparisonEngine(settings).compare(a.folders(), b.folders(), 0);
+        QHash<QString, QSet<QString>> copies;
+        for (const FolderMatch &match : result.matches)
+            copies[match.folderA.relativePathFromRoot].insert(match.folderB.relativePathFromRoot);
+        QSet<QString> first20;
+        for (int i = 1; i <= 20; ++i)
+            first20.insert(QStringLiteral("b%1").arg(i));
+        QCOMPARE(result.matches.size(), 22);
+        QCOMPARE(copies.value(QStringLiteral("e1")), first20);
+        QCOMPARE(copies.value(QStringLiteral("e2")), QSet<QString>{QStringLiteral("b1")});
+        QCOMPARE(copies.value(QStringLiteral("e3")), QSet<QString>{QStringLiteral("b1")});
+    }
+
+    // One shared stored file gives a full match on evaluation, while one vote
+    // out of ten files stays below the vote gate: only the name can propose.
+    void nameCandidates_data()
+    {
+        QTest::addColumn<QString>("nameA");
+        QTest::addColumn<QString>("nameB");
+        QTest::addColumn<int>("filesA");
+        QTest::addColumn<int>("filesB");
+        QTest::addColumn<int>("matches");
+        QTest::newRow("case differs, ratio 0.25") << "Photos" << "photos" << 10 << 40 << 1;
+        QTest::newRow("ratio 0.1") << "Photos" << "photos" << 10 << 100 << 0;
+        QTest::newRow("other name") << "Photos" << "Pictures" << 10 << 10 << 0;
+    }
+    void nameCandidates()
+    {
+        QFETCH(QString, nameA);
+        QFETCH(QString, nameB);
+        QFETCH(int, filesA);
+        QFETCH(int, filesB);
+        QFETCH(int, matches);
+        SyntheticTree a(QStringLiteral("A"));
+        SyntheticTree b(QStringLiteral("B"));
+        a.add(nameA, sameSize({"p.jpg"}, 2000)).totalFilesCount = filesA;
+        b.add(QStringLiteral("old/") + nameB, sameSize({"p.jpg"}, 2000)).totalFilesCount = filesB;
+        const ComparisonResult result = ComparisonEngine().compare(a.folders(), b.folders(), 0);
+        QCOMPARE(result.matches.size(), matches);
+        if (matches)
+            QCOMPARE(pairsOf(result.matches), QStringList{nameA + QStringLiteral("|old/") + nameB});
+    }
+
+    void nameGroupsAboveTwentyAreIgnored_data()
+    {
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<int>("matches");
+        QTest::newRow("20 B folders") << 20 << 1;
+        QTest::newRow("21 B folders") << 21 << 0;
+    }
+    void nameGroupsAboveTwentyAreIgnored()
+    {
+        QFETCH(int, copies);
+        QFETCH(int, matches);
+        SyntheticTree a(QStringLiteral("A"));
+        SyntheticTree b(QStringLiteral("B"));
+        a.add(QStringLiteral("data"), sameSize({"d.bin"}, 2000)).totalFilesCount = 10;
+        for (int i = 0; i < copies; ++i)
+            b.add(QStringLiteral("g%1/data").arg(i, 2, 10, QLatin1Char('0')), sameSize({"d.bin"}, 2000)).totalFilesCount = 10;
+        const ComparisonResult result = ComparisonEngine().compare(a.folders(), b.folders(), 0);
+        QCOMPARE(result.matches.size(), matches);
+    }
+
+    // Each A folder stores only "shared.dat" (two files counted), as does the
+    // B folder: one vote out of two files passes the vote gate, but only while
+    // the name is listed by at most 15 A folders.
+    void commonFileNamesDoNotVote_data()
+    {
+        QTest::addColumn<int>("foldersA");
+        QTest::addColumn<int>("matches");
+        QTest::newRow("15 A folders") << 15 << 1;
+        QTest::newRow("16 A folders") << 16 << 0;
+    }
+    void commonFileNamesDoNotVote()
+    {
+        QFETCH(int, foldersA);
+        QFETCH(int, matches);
+        SyntheticTree a(QStringLiteral("A"));
+        SyntheticTree b(QStringLiteral("B"));
+        for (int i = 0; i < foldersA; ++i)
+            a.add(QStringLiteral("a%1").arg(i), sameSize({"shared.dat"}, 2000)).totalFilesCount = 2;
+        b.add(QStringLiteral("target"), sameSize({"shared.dat"}, 2000)).totalFilesCount = 2;
+        QCOMPARE(ComparisonEngine().compare(a.folders(), b.folders(), 0).matches.size(), matches);
+    }
+
+    // a counts 10 files and b 12; the stored files are the shared names.
+    void voteGate_data()
+    {
+        QTest::addColumn<int>("sharedNames");
+        QTest::addColumn<int>("matches");
+        QTest::newRow("4 of 10") << 4 << 1;
+        QTest::newRow("2 of 10") << 2 << 0;
+    }
+    void voteGate()
+    {
+        QFETCH(int, sharedNames);
+        QFETCH(int, matches);
+        SyntheticTree a(QStringLiteral("A"));
+        SyntheticTree b(QStringLiteral("B"));
+        const FileList shared = numberedFiles(QStringLiteral("s"), sharedNames, 1000);
+        a.add(QStringLiteral("alpha"), shared).totalFilesCount = 10;
+        b.add(QStringLiteral("beta"), shared).totalFilesCount = 12;
+        const ComparisonResult result = ComparisonEngine().compare(a.folders(), b.folders(), 0);
+        QCOMPARE(result.matches.size(), matches);
+        if (matches)
+            QCOMPARE(pairsOf(result.matches), QStringList{QStringLiteral("alpha|beta")});
+    }
+
+    void eachFolderKeepsOnePartialMatch()
+    {
+        SyntheticTree a(QStringLiteral("A"));
+        SyntheticTree b(QStringLiteral("B"));
+        const FileList docs = sameSize({"d1", "d2"}, 600);
+        a.add(QStringLiteral("docs"), docs);
+        b.add(QStringLiteral("one/docs"), docs);
+        b.add(QStringLiteral("two/docs"), docs).totalFilesCount = 3; // more files combined: evaluated first
+        const ComparisonResult result = ComparisonEngine().compare(a.folders(), b.folders(), 0);
+        QCOMPARE(pairsOf(result.matches), QStringList{QStringLiteral("docs|two/docs")});
+    }
+
+    void refusedCandidateLeavesFoldersFree()
+    {
+        SyntheticTree a(QStringLiteral("A"));
+        SyntheticTree b(QStringLiteral("B"));
+        a.add(QStringLiteral("docs"), sameSize({"d1", "d2"}, 600));
+        b.add(QStringLiteral("one/docs"), sameSize({"d1", "d2"}, 600));
+        b.add(QStringLiteral("two/docs"), sameSize({"z1", "z2"}, 600)).totalFilesCount = 3;
+        const ComparisonResult result = ComparisonEngine().compare(a.folders(), b.folders(), 0);
+        QCOMPARE(pairsOf(result.matches), QStringList{QStringLiteral("docs|one/docs")});
+    }
+
+    void flagRaisedBeforeTheCall()
+    {
+        SyntheticTree a(QStringLiteral("A"));
+        SyntheticTree b(QStringLiteral("B"));
+        a.add(QStringLiteral("x"), sameSize({"p", "q"}, 600), QStringLiteral("same"));
+        b.add(QStringLiteral("x"), sameSize({"p", "q"}, 600), QStringLiteral("same"));
+        a.add(QStringLiteral("docs"), sameSize({"d1", "d2"}, 600));
+        b.add(QStringLiteral("docs"), sameSize({"d1", "d2", "d3"}, 600));
+        a.root().totalFilesCount = 4;
+        a.root().totalByteSize = 2400;
+        b.root().totalFilesCount = 5;
+        b.root().totalByteSize = 3000;
+        const std::atomic<bool> cancelled{true};
+        const ComparisonResult result = ComparisonEngine().compare(a.folders(), b.folders(), 4.5, &cancelled);
+        QVERIFY(result.matches.isEmpty());
+        const AnalysisSummary &summary = result.summary;
+        QCOMPARE(summary.foldersScannedA, 3);
+        QCOMPARE(summary.foldersScannedB, 3);
+        QCOMPARE(summary.filesScannedA, 4);
+        QCOMPARE(summary.bytesScannedA, 2400);
+        QCOMPARE(summary.filesScannedB, 5);
+        QCOMPARE(summary.bytesScannedB, 3000);
+        QCOMPARE(summary.durationSeconds, 4.5);
+        QCOMPARE(summary.exactDuplicatesCount + summary.divergedCount + summary.sourceASupersetCount
+                     + summary.sourceBSupersetCount + summary.crossVolumeMatchesCount,
+                 0);
+        QCOMPARE(summary.potentialReclaimableBytes, 0);
+
+        // The same lists without the flag do match.
+        QCOMPARE(ComparisonEngine().compare(a.folders(), b.folders(), 4.5).matches.size(), 2);
+    }
+
+    void reclaimableBytes()
+    {
+        SyntheticTree a(QStringLiteral("A"));
+        SyntheticTree b(QStringLiteral("B"));
+        a.add(QStringLiteral("x"), sameSize({"p", "q"}, 2500), QStringLiteral("X"));
+        b.add(QStringLiteral("x"), sameSize({"p", "q"}, 2500), QStringLiteral("X"));
+        a.add(QStringLiteral("docs"), {{"f1", 300}, {"f2", 400}, {"f3", 100}});
+        b.add(QStringLiteral("docs"), {{"f1", 300}, {"f2", 400}});
+        a.add(QStringLiteral("misc"), {{"k1", 200}, {"k2", 200}, {"k3", 200}, {"a1", 900}});
+        b.add(QStringLiteral("misc"), {{"k1", 200}, {"k2", 200}, {"k3", 200}, {"b1", 900}});
+        AnalyzerSettings settings;
+        settings.minSizeBytesThreshold = 0; // the 700-byte docs folder takes part
+        const ComparisonResult result = ComparisonEngine(settings).compare(a.folders(), b.folders(), 0);
+        const AnalysisSummary &summary = result.summary;
+        QCOMPARE(summary.exactDuplicatesCount, 1);
+        QCOMPARE(summary.sourceASupersetCount, 1);
+        QCOMPARE(summary.divergedCount, 1);
+        QCOMPARE(summary.sourceBSupersetCount, 0);
+        QCOMPARE(summary.potentialReclaimableBytes, 5000 + 700);
+        QCOMPARE(summary.crossVolumeMatchesCount, 3);
+    }
+
+    void matchOrder()
+    {
+        SyntheticTree a(QStringLiteral("A"));
+        SyntheticTree b(QStringLiteral("B"));
+        // 'small' has more files, so it is accepted first; the larger 'big'
+        // must still come first.
+        a.add(QStringLiteral("small"), sameSize({"p", "q", "r"}, 400), QStringLiteral("S"));
+        b.add(QStringLiteral("small"), sameSize({"p", "q", "r"}, 400), QStringLiteral("S"));
+        a.add(QStringLiteral("big"), sameSize({"u", "v"}, 2500), QStringLiteral("B"));
+        b.add(QStringLiteral("big"), sameSize({"u", "v"}, 2500), QStringLiteral("B"));
+        a.add(QStringLiteral("misc"), {{"k1", 200}, {"k2", 200}, {"k3", 200}, {"a1", 900}});
+        b.add(QStringLiteral("misc"), {{"k1", 200}, {"k2", 200}, {"k3", 200}, {"b1", 900}});
+        a.add(QStringLiteral("docs"), {{"f1", 500}, {"f2", 600}, {"f3", 500}});
+        b.add(QStringLiteral("docs"), {{"f1", 500}, {"f2", 600}});
+        a.add(QStringLiteral("more"), {{"m1", 600}, {"m2", 600}});
+        b.add(QStringLiteral("more"), {{"m1", 600}, {"m2", 600}, {"m3", 600}});
+        const ComparisonResult result = ComparisonEngine().compare(a.folders(), b.folders(), 0);
+        QCOMPARE(pairsOf(result.matches),
+                 (QStringList{"big|big", "small|small", "more|more", "docs|docs", "misc|misc"}));
+        QCOMPARE(result.matches[2].category, MatchCategory::SourceBIsSuperset);
+        QCOMPARE(result.matches[3].category, MatchCategory::SourceAIsSuperset);
+        QCOMPARE(result.matches[4].category, MatchCategory::Diverged);
+    }
+
+    void supersetThroughCaseInsensitiveName()
+    {
+        FixtureTree tree;
+        for (int i = 0; i < 10; ++i) {
+            tree.addFile(QStringLiteral("a/Photos/2019/img%1.jpg").arg(i), 300);
+            tree.addFile(QStringLiteral("b/photos/2019/img%1.jpg").arg(i), 300);
+        }
+        tree.addFile(QStringLiteral("b/photos/2020/new1.jpg"), 300);
+        tree.addFile(QStringLiteral("b/photos/2020/new2.jpg"), 300);
+        const ComparisonResult result = ComparisonEngine().compare(scanned(tree.path(QStringLiteral("a"))),
+                                                                   scanned(tree.path(QStringLiteral("b"))), 0);
+        QCOMPARE(pairsOf(result.matches), (QStringList{"Photos/2019|photos/2019", "Photos|photos"}));
+        const FolderMatch &superset = result.matches[1];
+        QCOMPARE(superset.category, MatchCategory::SourceBIsSuperset);
+        QCOMPARE(superset.commonFilesCount, 10);
+        QCOMPARE(superset.onlyInBFilesCount, 2);
+        QCOMPARE(superset.onlyInBByteSize, 600);
+        QCOMPARE(superset.filesOnlyInB.size(), 2);
+        QCOMPARE(superset.filesOnlyInB[0].relativePath, QStringLiteral("2020/new1.jpg"));
+        QCOMPARE(superset.similarityScore, 10.0 / 12.0);
+        QCOMPARE(result.summary.potentialReclaimableBytes, 3000 + 3000);
+    }
+
+    void emptySubfolderMakesPartialExactDuplicate()
+    {
+        FixtureTree tree;
+        addPair(tree, QStringLiteral("a/x"));
+        tree.addFolder(QStringLiteral("a/x/empty"));
+        addPair(tree, QStringLiteral("b/x"));
+        const auto a = scanned(tree.path(QStringLiteral("a")));
+        const auto b = scanned(tree.path(QStringLiteral("b")));
+        const ComparisonResult result = ComparisonEngine().compare(a, b, 0);
+        QCOMPARE(pairsOf(result.matches), QStringList{QStringLiteral("x|x")});
+        const FolderMatch &match = result.matches[0];
+        QVERIFY(match.folderA.structuralFingerprint != match.folderB.structuralFingerprint);
+        QCOMPARE(match.category, MatchCategory::ExactDuplicate);
+        QCOMPARE(match.similarityScore, 1.0);
+        QCOMPARE(match.commonFilesCount, 2);
+        QCOMPARE(match.identicalFiles.size(), 2);
+    }
+
+    // A folder is never presented as its own copy: the roots overlap when the
+    // same folder is given twice, reached through a link, or lies inside the
+    // other; then pairs of one directory, or of nested ones, are never made.
+    void overlappingRoots_data()
+    {
+        QTest::addColumn<QString>("rootA");
+        QTest::addColumn<QString>("rootB");
+        QTest::addColumn<QStringList>("pairs");
+        // t holds copies of one folder at x, y/x and y2/x.
+        const QStringList distinctCopies{"x|y/x", "x|y2/x", "y/x|x", "y2/x|x", "y2|y", "y|y2"};
+        QTest::newRow("same folder twice") << "t" << "t" << distinctCopies;
+        QTest::newRow("through a link") << "t" << "link" << distinctCopies;
+        // B's root is A's y: A's y and y/x are B's own folders.
+        QTest::newRow("B inside A") << "t" << "t/y" << QStringList{"x|x", "y2|"};
+        QTest::newRow("A inside B") << "t/y" << "t" << QStringList{"x|x", "|y2"};
+        QTest::newRow("a name's prefix is no parent") << "t/y" << "t/y2" << QStringList{"|"};
+    }
+    void overlappingRoots()
+    {
+        QFETCH(QString, rootA);
+        QFETCH(QString, rootB);
+        QFETCH(QStringList, pairs);
+        FixtureTree tree;
+        addPair(tree, QStringLiteral("t/x"));
+        addPair(tree, QStringLiteral("t/y/x"));
+        addPair(tree, QStringLiteral("t/y2/x"));
+        QVERIFY(QFile::link(tree.path(QStringLiteral("t")), tree.path(QStringLiteral("link"))));
+
+        const auto a = scanned(tree.path(rootA));
+        const auto b = scanned(tree.path(rootB));
+        QVERIFY(!a.isEmpty() && !b.isEmpty());
+        const ComparisonResult result = ComparisonEngine().compare(a, b, 0);
+        QStringList found = pairsOf(result.matches);
+        found.sort();
+        QCOMPARE(found, pairs);
+        for (const FolderMatch &match : result.matches) {
+            const QString pathA = QFileInfo(match.folderA.path).canonicalFilePath();
+            const QString pathB = QFileInfo(match.folderB.path).canonicalFilePath();
+            QVERIFY2(pathA != pathB && !pathA.startsWith(pathB + QLatin1Char('/'))
+                         && !pathB.startsWith(pathA + QLatin1Char('/')),
+                     qPrintable(pathA + QStringLiteral(" and ") + pathB));
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ComparisonEngineCrossVolume)
+#include "tst_comparisonengine_crossvolume.moc"

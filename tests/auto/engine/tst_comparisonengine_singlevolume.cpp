@@ -1,0 +1,314 @@
+// Duplicates inside one tree, and the comprehensive comparison that joins
+// the cross-volume pass with one internal pass per source.
+
+#include "comparisonengine.h"
+#include "scannerengine.h"
+
+#include "fixturetree.h"
+#include "syntheticfolders.h"
+
+#include <QtTest>
+
+using namespace qv;
+
+namespace {
+
+QList<FolderNode> scanned(const QString &path)
+{
+    const std::atomic<bool> cancelled{false};
+    const ScanResult result = ScannerEngine::scan(path, AnalyzerSettings(), cancelled);
+    if (!result.success)
+        qWarning("scan of %s failed: %s", qPrintable(path), qPrintable(result.errorMessage));
+    return result.folders;
+}
+
+AnalyzerSettings withThreshold(double threshold)
+{
+    AnalyzerSettings settings;
+    settings.similarityThreshold = threshold;
+    return settings;
+}
+
+void compareSummaries(const AnalysisSummary &actual, const AnalysisSummary &expected)
+{
+    QCOMPARE(actual.foldersScannedA, expected.foldersScannedA);
+    QCOMPARE(actual.foldersScannedB, expected.foldersScannedB);
+    QCOMPARE(actual.filesScannedA, expected.filesScannedA);
+    QCOMPARE(actual.filesScannedB, expected.filesScannedB);
+    QCOMPARE(actual.bytesScannedA, expected.bytesScannedA);
+    QCOMPARE(actual.bytesScannedB, expected.bytesScannedB);
+    QCOMPARE(actual.durationSeconds, expected.durationSeconds);
+    QCOMPARE(actual.exactDuplicatesCount, expected.exactDuplicatesCount);
+    QCOMPARE(actual.sourceBSupersetCount, expected.sourceBSupersetCount);
+    QCOMPARE(actual.sourceASupersetCount, expected.sourceASupersetCount);
+    QCOMPARE(actual.divergedCount, expected.divergedCount);
+    QCOMPARE(actual.potentialReclaimableBytes, expected.potentialReclaimableBytes);
+    QCOMPARE(actual.crossVolumeMatchesCount, expected.crossVolumeMatchesCount);
+    QCOMPARE(actual.internalAMatchesCount, expected.internalAMatchesCount);
+    QCOMPARE(actual.internalBMatchesCount, expected.internalBMatchesCount);
+    QCOMPARE(actual.usedParallelScan, expected.usedParallelScan);
+}
+
+// Source A: copies x and x2, and 'misc'; Source B: 'misc' diverged from A's,
+// and copies d1 and d2. One cross-volume match (misc, diverged) and one
+// internal exact duplicate per side.
+struct TwoSources {
+    SyntheticTree a{QStringLiteral("A")};
+    SyntheticTree b{QStringLiteral("B")};
+
+    TwoSources()
+    {
+        a.add(QStringLiteral("x"), sameSize({"p", "q"}, 600), QStringLiteral("X"));
+        a.add(QStringLiteral("x2"), sameSize({"p", "q"}, 600), QStringLiteral("X"));
+        a.add(QStringLiteral("misc"), {{"k1", 200}, {"k2", 200}, {"k3", 200}, {"a1", 900}});
+        b.add(QStringLiteral("misc"), {{"k1", 200}, {"k2", 200}, {"k3", 200}, {"b1", 900}});
+        b.add(QStringLiteral("d1"), sameSize({"r", "s"}, 600), QStringLiteral("D"));
+        b.add(QStringLiteral("d2"), sameSize({"r", "s"}, 600), QStringLiteral("D"));
+        a.root().totalFilesCount = 8;
+        a.root().totalByteSize = 3900;
+        b.root().totalFilesCount = 8;
+        b.root().totalByteSize = 3900;
+    }
+};
+
+} // namespace
+
+class tst_ComparisonEngineSingleVolume : public QObject {
+    Q_OBJECT
+private slots:
+    void siblingCopiesSubsumeTheirSubfolders()
+    {
+        FixtureTree tree;
+        for (const char *folder : {"a/c", "b/c"}) {
+            tree.addFile(QString::fromLatin1(folder) + QStringLiteral("/one.bin"), 1000);
+            tree.addFile(QString::fromLatin1(folder) + QStringLiteral("/two.bin"), 1000);
+        }
+        const auto folders = scanned(tree.root());
+        QCOMPARE(folders.size(), 5);
+        const ComparisonResult result = ComparisonEngine().compareSingleVolume(folders, 1.5, MatchScope::InternalA);
+        QCOMPARE(result.matches.size(), 1);
+        const FolderMatch &match = result.matches[0];
+        QCOMPARE((QSet<QString>{match.folderA.relativePathFromRoot, match.folderB.relativePathFromRoot}),
+                 (QSet<QString>{"a", "b"}));
+        QCOMPARE(match.category, MatchCategory::ExactDuplicate);
+        QCOMPARE(match.scope, MatchScope::InternalA);
+
+        AnalysisSummary expected;
+        expected.foldersScannedA = 5;
+        expected.filesScannedA = 4;
+        expected.bytesScannedA = 4000;
+        expected.durationSeconds = 1.5;
+        expected.exactDuplicatesCount = 1;
+        expected.potentialReclaimableBytes = 2000;
+        expected.internalAMatchesCount = 1;
+        compareSummaries(result.summary, expected);
+    }
+
+    // The first copy gathers the others; a pair whose two folders are
+    // already matched is not made.
+    void copiesInOneVolume_data()
+    {
+        QTest::addColumn<int>("copies");
+        QTest::addColumn<QStringList>("pairs");
+        QTest::newRow("two") << 2 << QStringList{"c1|c2"};
+        QTest::newRow("three") << 3 << QStringList{"c1|c2", "c1|c3"};
+        QTest::newRow("four") << 4 << QStringList{"c1|c2", "c1|c3", "c1|c4"};
+    }
+    void copiesInOneVolume()
+    {
+        QFETCH(int, copies);
+        QFETCH(QStringList, pairs);
+        SyntheticTree tree(QStringLiteral("vol"));
+        for (int i = 1; i <= copies; ++i)
+            tree.add(QStringLiteral("c%1").arg(i), sameSize({"p", "q"}, 600), QStringLiteral("C"));
+        const ComparisonResult result =
+            ComparisonEngine().compareSingleVolume(tree.folders(), 0, MatchScope::InternalA);
+        QStringList found = pairsOf(result.matches);
+        found.sort();
+        QCOMPARE(found, pairs);
+    }
+
+    void containedFoldersNeverPair_data()
+    {
+        QTest::addColumn<QString>("other");
+        QTest::addColumn<int>("matches");
+        QTest::newRow("x and x/x") << "x/x" << 0;
+        QTest::newRow("x and y/x") << "y/x" << 1;
+    }
+    void containedFoldersNeverPair()
+    {
+        QFETCH(QString, other);
+        QFETCH(int, matches);
+        SyntheticTree tree(QStringLiteral("vol"));
+        tree.add(QStringLiteral("x"), sameSize({"p", "q", "r"}, 600));
+        tree.add(other, sameSize({"p", "q", "r"}, 600));
+        QCOMPARE(ComparisonEngine().compareSingleVolume(tree.folders(), 0, MatchScope::InternalA).matches.size(),
+                 matches);
+    }
+
+    void smallerFolderComesFirst_data()
+    {
+        QTest::addColumn<double>("threshold");
+        QTest::addColumn<int>("matches");
+        QTest::newRow("threshold 0.3") << 0.3 << 1;
+        QTest::newRow("threshold 0.5") << 0.5 << 0;
+    }
+    void smallerFolderComesFirst()
+    {
+        QFETCH(double, threshold);
+        QFETCH(int, matches);
+        FixtureTree tree;
+        for (int i = 0; i < 30; ++i) {
+            if (i < 10)
+                tree.addFile(QStringLiteral("p/docs/doc%1.txt").arg(i), 200);
+            tree.addFile(QStringLiteral("q/docs/doc%1.txt").arg(i), 200);
+        }
+        const ComparisonResult result = ComparisonEngine(withThreshold(threshold))
+                                            .compareSingleVolume(scanned(tree.root()), 0, MatchScope::InternalA);
+        QCOMPARE(result.matches.size(), matches);
+        if (!matches)
+            return;
+        const FolderMatch &match = result.matches[0];
+        QCOMPARE(pairsOf(result.matches), QStringList{QStringLiteral("p/docs|q/docs")});
+        QCOMPARE(match.category, MatchCategory::SourceBIsSuperset);
+        QCOMPARE(match.similarityScore, 10.0 / 30.0);
+        QCOMPARE(match.onlyInBFilesCount, 20);
+        QCOMPARE(result.summary.sourceBSupersetCount, 1);
+        QCOMPARE(result.summary.potentialReclaimableBytes, 2000);
+    }
+
+    void scopeBFillsTheBSide()
+    {
+        SyntheticTree tree(QStringLiteral("vol"));
+        tree.add(QStringLiteral("c1"), sameSize({"p", "q"}, 600), QStringLiteral("C"));
+        tree.add(QStringLiteral("c2"), sameSize({"p", "q"}, 600), QStringLiteral("C"));
+        tree.root().totalFilesCount = 4;
+        tree.root().totalByteSize = 2400;
+        const ComparisonResult result =
+            ComparisonEngine().compareSingleVolume(tree.folders(), 7.0, MatchScope::InternalB);
+        QCOMPARE(result.matches.size(), 1);
+        QCOMPARE(result.matches[0].scope, MatchScope::InternalB);
+        AnalysisSummary expected;
+        expected.foldersScannedB = 3;
+        expected.filesScannedB = 4;
+        expected.bytesScannedB = 2400;
+        expected.durationSeconds = 7.0;
+        expected.exactDuplicatesCount = 1;
+        expected.potentialReclaimableBytes = 1200;
+        expected.internalBMatchesCount = 1;
+        compareSummaries(result.summary, expected);
+
+        const std::atomic<bool> cancelled{true};
+        const ComparisonResult none =
+            ComparisonEngine().compareSingleVolume(tree.folders(), 7.0, MatchScope::InternalB, &cancelled);
+        QVERIFY(none.matches.isEmpty());
+        expected.exactDuplicatesCount = 0;
+        expected.potentialReclaimableBytes = 0;
+        expected.internalBMatchesCount = 0;
+        compareSummaries(none.summary, expected);
+    }
+
+    void comprehensiveWithoutInternalPassesIsTheComparison()
+    {
+        const TwoSources sources;
+        QStringList texts;
+        const ComparisonEngine engine;
+        const ComparisonResult result = engine.compareComprehensive(
+            sources.a.folders(), sources.b.folders(), false, 3.0, [&texts](const QString &text) { texts << text; });
+        const ComparisonResult plain = engine.compare(sources.a.folders(), sources.b.folders(), 3.0);
+        QCOMPARE(texts, QStringList{QStringLiteral("Comparing Source A and Source B...")});
+        QCOMPARE(pairsOf(result.matches), QStringList{QStringLiteral("misc|misc")});
+        QCOMPARE(pairsOf(result.matches), pairsOf(plain.matches));
+        compareSummaries(result.summary, plain.summary);
+    }
+
+    void comprehensiveJoinsThreePasses()
+    {
+        const TwoSources sources;
+        QStringList texts;
+        const ComparisonResult result =
+            ComparisonEngine().compareComprehensive(sources.a.folders(), sources.b.folders(), true, 3.0,
+                                                    [&texts](const QString &text) { texts << text; });
+        QCOMPARE(texts, (QStringList{"Comparing Source A and Source B...", "Finding internal duplicates in Source A...",
+                                     "Finding internal duplicates in Source B..."}));
+        // Internal exact duplicates come before the cross-volume diverged pair.
+        QCOMPARE(pairsOf(result.matches), (QStringList{"x|x2", "d1|d2", "misc|misc"}));
+        QCOMPARE(result.matches[0].scope, MatchScope::InternalA);
+        QCOMPARE(result.matches[1].scope, MatchScope::InternalB);
+        QCOMPARE(result.matches[2].scope, MatchScope::CrossVolume);
+
+        AnalysisSummary expected;
+        expected.foldersScannedA = 4;
+        expected.foldersScannedB = 4;
+        expected.filesScannedA = 8;
+        expected.filesScannedB = 8;
+        expected.bytesScannedA = 3900;
+        expected.bytesScannedB = 3900;
+        expected.durationSeconds = 3.0;
+        expected.exactDuplicatesCount = 2;
+        expected.divergedCount = 1;
+        expected.potentialReclaimableBytes = 2400;
+        expected.crossVolumeMatchesCount = 1;
+        expected.internalAMatchesCount = 1;
+        expected.internalBMatchesCount = 1;
+        compareSummaries(result.summary, expected);
+
+        // No callback: no text, the same result.
+        const ComparisonResult silent =
+            ComparisonEngine().compareComprehensive(sources.a.folders(), sources.b.folders(), true, 3.0, {});
+        QCOMPARE(pairsOf(silent.matches), pairsOf(result.matches));
+        compareSummaries(silent.summary, expected);
+    }
+
+    // The flag is raised by the progress callback on one of its texts; what
+    // was found until then comes back ordered, with a summary of it.
+    void cancellationFromTheProgressCallback_data()
+    {
+        QTest::addColumn<int>("raiseAt");
+        QTest::addColumn<QStringList>("pairs");
+        QTest::addColumn<QList<int>>("scopes"); // cross-volume, internal A, internal B
+        QTest::newRow("cross-volume pass") << 0 << QStringList() << QList<int>{0, 0, 0};
+        QTest::newRow("Source A pass") << 1 << QStringList{"misc|misc"} << QList<int>{1, 0, 0};
+        QTest::newRow("Source B pass") << 2 << QStringList{"x|x2", "misc|misc"} << QList<int>{1, 1, 0};
+    }
+    void cancellationFromTheProgressCallback()
+    {
+        QFETCH(int, raiseAt);
+        QFETCH(QStringList, pairs);
+        QFETCH(QList<int>, scopes);
+        const TwoSources sources;
+        std::atomic<bool> cancelled{false};
+        int texts = 0;
+        const ComparisonResult result = ComparisonEngine().compareComprehensive(
+            sources.a.folders(), sources.b.folders(), true, 3.0,
+            [&](const QString &) {
+                if (texts++ == raiseAt)
+                    cancelled = true;
+            },
+            &cancelled);
+        QCOMPARE(texts, raiseAt + 1);
+        QCOMPARE(pairsOf(result.matches), pairs);
+        const AnalysisSummary &summary = result.summary;
+        QCOMPARE(summary.crossVolumeMatchesCount, scopes[0]);
+        QCOMPARE(summary.internalAMatchesCount, scopes[1]);
+        QCOMPARE(summary.internalBMatchesCount, scopes[2]);
+        int exact = 0;
+        int diverged = 0;
+        qint64 reclaimable = 0;
+        for (const FolderMatch &match : result.matches) {
+            exact += match.category == MatchCategory::ExactDuplicate;
+            diverged += match.category == MatchCategory::Diverged;
+            if (match.category == MatchCategory::ExactDuplicate)
+                reclaimable += match.folderB.totalByteSize;
+        }
+        QCOMPARE(summary.exactDuplicatesCount, exact);
+        QCOMPARE(summary.divergedCount, diverged);
+        QCOMPARE(summary.potentialReclaimableBytes, reclaimable);
+        QCOMPARE(summary.foldersScannedA, 4);
+        QCOMPARE(summary.filesScannedB, 8);
+        QCOMPARE(summary.durationSeconds, 3.0);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_ComparisonEngineSingleVolume)
+#include "tst_comparisonengine_singlevolume.moc"

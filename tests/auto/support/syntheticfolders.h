@@ -1,0 +1,88 @@
+#pragma once
+
+// Folder records made by hand for the comparison tests. Their paths do not
+// exist, so the comparison falls back to their stored files and never touches
+// the disk; totals and fingerprints are whatever a test sets.
+
+#include "analysisrecords.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+
+using FileList = QList<std::pair<QString, qint64>>;
+
+// `count` files named prefix0, prefix1, ... of `size` bytes each.
+inline FileList numberedFiles(const QString &prefix, int count, qint64 size, int first = 0)
+{
+    FileList files;
+    for (int i = first; i < first + count; ++i)
+        files.append({prefix + QString::number(i), size});
+    return files;
+}
+
+inline FileList sameSize(const QStringList &names, qint64 size)
+{
+    FileList files;
+    for (const QString &name : names)
+        files.append({name, size});
+    return files;
+}
+
+class SyntheticTree {
+public:
+    // The root holds nothing of its own; its fingerprint is unique to the tree.
+    explicit SyntheticTree(const QString &rootName)
+        : m_rootPath(QStringLiteral("/nonexistent-quorvel-fixture/") + rootName)
+    {
+        qv::FolderNode root;
+        root.name = rootName;
+        root.path = m_rootPath;
+        root.structuralFingerprint = QStringLiteral("root:") + rootName;
+        m_folders.append(root);
+    }
+
+    // A folder whose totals are its stored files; the fingerprint defaults to
+    // one no other folder has.
+    qv::FolderNode &add(const QString &relativePath, const FileList &files, const QString &fingerprint = {})
+    {
+        qv::FolderNode node;
+        node.name = relativePath.section(QLatin1Char('/'), -1);
+        node.path = m_rootPath + QLatin1Char('/') + relativePath;
+        node.relativePathFromRoot = relativePath;
+        for (const auto &[name, size] : files) {
+            node.descendantFiles.insert(name, qv::FileItem{name, name, size, {}, {}});
+            ++node.totalFilesCount;
+            node.totalByteSize += size;
+        }
+        node.structuralFingerprint = fingerprint.isEmpty() ? QStringLiteral("unique:") + node.path : fingerprint;
+        m_folders.append(node);
+        return m_folders.last();
+    }
+
+    qv::FolderNode &root() { return m_folders.first(); }
+    qv::FolderNode &folder(const QString &relativePath)
+    {
+        for (qv::FolderNode &node : m_folders) {
+            if (node.relativePathFromRoot == relativePath)
+                return node;
+        }
+        qFatal("no synthetic folder %s", qPrintable(relativePath));
+    }
+    const QList<qv::FolderNode> &folders() const { return m_folders; }
+
+private:
+    QString m_rootPath;
+    QList<qv::FolderNode> m_folders;
+};
+
+// "relA|relB" for each match, in match order: a compact picture of a result.
+inline QStringList pairsOf(const QList<qv::FolderMatch> &matches)
+{
+    QStringList pairs;
+    for (const qv::FolderMatch &match : matches)
+        pairs.append(match.folderA.relativePathFromRoot + QLatin1Char('|') + match.folderB.relativePathFromRoot);
+    return pairs;
+}
