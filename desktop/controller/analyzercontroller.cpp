@@ -1,9 +1,14 @@
 #include "analyzercontroller.h"
 
+#include "jobreportrelay.h"
 #include "platform/platform.h"
+#include "reportgenerator.h"
 #include "treehierarchybuilder.h"
 
 #include <QDateTime>
+#include <QFuture>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -32,16 +37,18 @@ bool matchesQuery(const FolderMatch &match, const QString &query)
 } // namespace
 
 AnalyzerController::AnalyzerController(QObject *parent)
-    : QObject(parent)
+    : QObject(parent), m_relay(makeJobReportRelay(this))
 {
     m_resultInputs = currentInputs();
 }
 
 AnalyzerController::~AnalyzerController()
 {
-    // The job shares the flag and stops at its next look; nothing waits for it.
+    // The job shares the flag and stops at its next look; nothing waits for
+    // it, and whatever it still reports finds no controller at the relay.
     if (cancelFlag)
         cancelFlag->store(true, std::memory_order_relaxed);
+    m_relay->controller = nullptr;
 }
 
 AnalyzerController::ResultInputs AnalyzerController::currentInputs() const
@@ -215,10 +222,16 @@ void AnalyzerController::rebuildTrees()
     // Built with the mode of the run that produced the records, which the
     // inputs may no longer hold.
     const AnalysisMode resultMode = m_resultInputs.mode;
+    const QList<FolderNode> &nodesB =
+        resultMode == AnalysisMode::SingleVolume ? scannedNodesA : scannedNodesB;
+    // The two trees are independent: B's is built on a pool thread while this
+    // thread builds A's and then waits. Both only read the records and matches.
+    QFuture<std::shared_ptr<HierarchyTreeNode>> treeB =
+        QtConcurrent::run(QThreadPool::globalInstance(), [this, &nodesB, resultMode] {
+            return TreeHierarchyBuilder::buildTree(nodesB, matches, false, resultMode);
+        });
     fullTreeRootA = TreeHierarchyBuilder::buildTree(scannedNodesA, matches, true, resultMode);
-    fullTreeRootB = TreeHierarchyBuilder::buildTree(
-        resultMode == AnalysisMode::SingleVolume ? scannedNodesA : scannedNodesB, matches, false,
-        resultMode);
+    fullTreeRootB = treeB.takeResult();
 }
 
 std::shared_ptr<HierarchyTreeNode> AnalyzerController::treeRootA() const
@@ -523,6 +536,20 @@ SavedAnalysisSession AnalyzerController::buildSessionSnapshot() const
     return session;
 }
 
+QString AnalyzerController::generateMarkdownReport() const
+{
+    if (!summary)
+        return QString();
+    return ReportGenerator::generateMarkdownReport(m_resultInputs.mode, m_resultInputs.folderA,
+                                                   m_resultInputs.folderB, *summary, matches);
+}
+
+QString AnalyzerController::generateStagedScript(ScriptFormat format) const
+{
+    return ReportGenerator::generateStagedActionsScript(m_resultInputs.mode, matches, plannedActions,
+                                                        format);
+}
+
 void AnalyzerController::restoreSession(const SavedAnalysisSession &session)
 {
     // Abandon any running job: its reports carry a stale number from now on.
@@ -551,6 +578,70 @@ void AnalyzerController::restoreSession(const SavedAnalysisSession &session)
     emit layoutChanged();
     emit resultsChanged();
     emit plannedActionsChanged();
+    emit selectionChanged();
+    emit phaseChanged();
+}
+
+void AnalyzerController::applyPhaseUpdate(quint64 run, AnalysisPhase newPhase,
+                                          const QString &status)
+{
+    if (run != runGeneration)
+        return;
+    phase = newPhase;
+    statusMessage = status;
+    emit phaseChanged();
+}
+
+void AnalyzerController::applyProgressA(quint64 run, const ScanProgress &progress)
+{
+    if (run != runGeneration)
+        return;
+    progressA = progress;
+    emit progressUpdated();
+}
+
+void AnalyzerController::applyProgressB(quint64 run, const ScanProgress &progress)
+{
+    if (run != runGeneration)
+        return;
+    progressB = progress;
+    emit progressUpdated();
+}
+
+void AnalyzerController::applyScanFailure(quint64 run, const QString &message)
+{
+    if (run != runGeneration)
+        return;
+    errorMessage = message;
+    phase = AnalysisPhase::Failed;
+    emit phaseChanged();
+}
+
+void AnalyzerController::applySingleVolumeResults(quint64 run, QList<FolderNode> folders,
+                                                  ComparisonResult result)
+{
+    if (run != runGeneration)
+        return;
+    installResults(std::move(folders), {}, std::move(result.matches), std::move(result.summary));
+    if (layoutMode == ViewLayoutMode::DualTree) {
+        layoutMode = ViewLayoutMode::SingleTree;
+        emit layoutChanged();
+    }
+    phase = AnalysisPhase::Completed;
+    emit resultsChanged();
+    emit selectionChanged();
+    emit phaseChanged();
+}
+
+void AnalyzerController::applyDualVolumeResults(quint64 run, QList<FolderNode> foldersA,
+                                                QList<FolderNode> foldersB, ComparisonResult result)
+{
+    if (run != runGeneration)
+        return;
+    installResults(std::move(foldersA), std::move(foldersB), std::move(result.matches),
+                   std::move(result.summary));
+    phase = AnalysisPhase::Completed;
+    emit resultsChanged();
     emit selectionChanged();
     emit phaseChanged();
 }

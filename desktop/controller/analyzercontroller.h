@@ -112,6 +112,19 @@ public:
     // produced the results, not what the inputs hold now.
     SavedAnalysisSession buildSessionSnapshot() const;
     void restoreSession(const SavedAnalysisSession &session);
+    // Empty when there is no summary.
+    QString generateMarkdownReport() const;
+    QString generateStagedScript(ScriptFormat format) const;
+
+    // Reports of the running job, delivered as queued calls on this thread;
+    // each does nothing when `run` is no longer `runGeneration`.
+    void applyPhaseUpdate(quint64 run, AnalysisPhase newPhase, const QString &status);
+    void applyProgressA(quint64 run, const ScanProgress &progress);
+    void applyProgressB(quint64 run, const ScanProgress &progress);
+    void applyScanFailure(quint64 run, const QString &message);
+    void applySingleVolumeResults(quint64 run, QList<FolderNode> folders, ComparisonResult result);
+    void applyDualVolumeResults(quint64 run, QList<FolderNode> foldersA, QList<FolderNode> foldersB,
+                                ComparisonResult result);
 
     // Installs results as if a run had completed.
     void loadResultsForTesting(QList<FolderMatch> newMatches,
@@ -145,6 +158,8 @@ private:
                         QList<FolderMatch> newMatches, std::optional<AnalysisSummary> newSummary);
 
     ResultInputs m_resultInputs;
+    // Receives the job's reports on this thread; outlives this object while a job holds it.
+    std::shared_ptr<JobReportRelay> m_relay;
 };
 
 } // namespace qv

@@ -11,7 +11,7 @@ namespace {
 
 struct BuildContext {
     const QHash<QUuid, const FolderMatch *> &matchIndex;
-    const QHash<QString, QList<const FolderNode *>> &childIndex;
+    QHash<QString, QList<const FolderNode *>> &childIndex;
     bool isSideA;
     AnalysisMode mode;
 };
@@ -57,15 +57,20 @@ std::shared_ptr<HierarchyTreeNode> buildNode(const FolderNode &record, const Bui
 {
     auto node = std::make_shared<HierarchyTreeNode>();
 
-    QList<const FolderNode *> childRecords = context.childIndex.value(record.relativePathFromRoot);
-    std::sort(childRecords.begin(), childRecords.end(),
-              [](const FolderNode *left, const FolderNode *right) {
-                  return QString::compare(left->name, right->name, Qt::CaseInsensitive) < 0;
-              });
+    // Each parent's list is read once, so it is sorted where it lies.
+    static const QList<const FolderNode *> noChildren;
+    const auto found = context.childIndex.find(record.relativePathFromRoot);
+    const QList<const FolderNode *> &childRecords =
+        found == context.childIndex.end() ? noChildren : *found;
+    if (found != context.childIndex.end()) {
+        std::sort(found->begin(), found->end(), [](const FolderNode *left, const FolderNode *right) {
+            return QString::compare(left->name, right->name, Qt::CaseInsensitive) < 0;
+        });
+    }
 
     int childrenMatched = 0;
     node->children.reserve(childRecords.size());
-    for (const FolderNode *child : std::as_const(childRecords)) {
+    for (const FolderNode *child : childRecords) {
         int childMatched = 0;
         node->children.append(buildNode(*child, context, childMatched));
         childrenMatched += childMatched;
@@ -188,7 +193,7 @@ std::shared_ptr<HierarchyTreeNode> TreeHierarchyBuilder::buildTree(const QList<F
         childIndex[slash < 0 ? QString() : path.left(slash)].append(&record);
     }
 
-    const BuildContext context{matchIndex, childIndex, isSideA, mode};
+    BuildContext context{matchIndex, childIndex, isSideA, mode};
     int matchedCount = 0;
     return buildNode(*root, context, matchedCount);
 }

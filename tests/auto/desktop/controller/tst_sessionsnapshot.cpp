@@ -205,6 +205,36 @@ private slots:
         reopened.setFolderB(QStringLiteral("/never/scanned"));
         QCOMPARE(reopened.buildSessionSnapshot().folderBPath, QStringLiteral("/vol/B"));
     }
+
+    void reportAndScriptFollowTheResults()
+    {
+        const Results r;
+        AnalyzerController controller;
+        QVERIFY(controller.generateMarkdownReport().isEmpty());
+        controller.setFolderA(QStringLiteral("/vol/A"));
+        controller.setFolderB(QStringLiteral("/vol/B"));
+        controller.loadResultsForTesting(r.matches, std::nullopt, r.a, r.b);
+        QVERIFY(controller.generateMarkdownReport().isEmpty()); // no summary, no report
+
+        controller.loadResultsForTesting(r.matches, r.summary, r.a, r.b);
+        controller.setAction(r.matches[0].id, FolderActionChoice::KeepADeleteB);
+        // Hidden by the filters, still in the script.
+        controller.setFilterCategory(MatchCategory::Diverged);
+        controller.setSearchQuery(QStringLiteral("nothing"));
+        controller.setFolderA(QStringLiteral("/elsewhere/A"));
+        controller.setFolderB(QStringLiteral("/elsewhere/B"));
+
+        const QString report = controller.generateMarkdownReport();
+        QVERIFY(report.contains(QLatin1String("/vol/A")));
+        QVERIFY(report.contains(QLatin1String("/vol/B")));
+        QVERIFY(!report.contains(QLatin1String("/elsewhere")));
+
+        for (ScriptFormat format : {ScriptFormat::BashRsync, ScriptFormat::PowerShellRobocopy}) {
+            const QString script = controller.generateStagedScript(format);
+            QVERIFY(script.contains(QLatin1String("/vol/B/Photos")));
+            QVERIFY(!script.contains(QLatin1String("/vol/B/Docs")));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_SessionSnapshot)
