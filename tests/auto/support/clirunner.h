@@ -1,6 +1,7 @@
 #pragma once
 
-// Runs the built quorvel-cli as a child process and collects what it prints.
+// Runs the built quorvel-cli as a child process, the way an agent does, and
+// keeps what it printed.
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -15,10 +16,15 @@ struct CliRun {
     bool crashed = false;
     QByteArray out;
     QByteArray err;
+    QJsonObject json; // standard output parsed, when it is one object
 
     // The one JSON document on standard output (without its line feed).
     QJsonDocument document() const { return QJsonDocument::fromJson(out); }
-    QJsonObject object() const { return document().object(); }
+    QJsonObject object() const { return json; }
+
+    QJsonObject error() const { return json.value(QStringLiteral("error")).toObject(); }
+    QString errorCode() const { return error().value(QStringLiteral("code")).toString(); }
+    QString errorMessage() const { return error().value(QStringLiteral("message")).toString(); }
 };
 
 inline QString cliPath()
@@ -27,7 +33,8 @@ inline QString cliPath()
 }
 
 // Starts quorvel-cli with `args`, feeds `input` to its standard input (then
-// closes it) and waits for it to end.
+// closes it) and waits for it to end. A program that crashed or hung reports
+// exit code -1.
 inline CliRun runCli(const QStringList &args, const QByteArray &input = {},
                      const QString &workingDirectory = {})
 {
@@ -50,8 +57,19 @@ inline CliRun runCli(const QStringList &args, const QByteArray &input = {},
         return run;
     }
     run.crashed = process.exitStatus() != QProcess::NormalExit;
-    run.exitCode = process.exitCode();
+    run.exitCode = run.crashed ? -1 : process.exitCode();
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
+    run.json = QJsonDocument::fromJson(run.out).object();
     return run;
+}
+
+// `agent run <command> --json <args> <flags...>`, from `workingDirectory` when given.
+inline CliRun runAgentCommand(const QString &command, const QJsonObject &args, const QStringList &flags = {},
+                              const QString &workingDirectory = {})
+{
+    QStringList arguments{QStringLiteral("agent"), QStringLiteral("run"), command, QStringLiteral("--json"),
+                          QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))};
+    arguments += flags;
+    return runCli(arguments, {}, workingDirectory);
 }
