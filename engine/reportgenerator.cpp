@@ -190,70 +190,50 @@ bool hasAbsoluteFolders(const FolderMatch &match)
     return QDir::isAbsolutePath(match.folderA.path) && QDir::isAbsolutePath(match.folderB.path);
 }
 
-QStringList bashBlock(const FolderMatch &match, FolderActionChoice action)
+QStringList deletionBlock(const QString &comment, const QString &target, bool bash)
 {
-    const QString a = escapeBashDoubleQuoted(match.folderA.path);
-    const QString b = escapeBashDoubleQuoted(match.folderB.path);
-    const auto deletion = [](const QString &comment, const QString &target) {
-        return QStringList{comment, QStringLiteral("echo \"--> Deleting duplicate: %1\"").arg(target),
-                           QStringLiteral("rm -rf \"%1\"").arg(target)};
-    };
-    const auto sync = [](const QString &comment, const QString &from, const QString &to) {
-        return QStringList{comment, QStringLiteral("echo \"--> Syncing: %1 -> %2\"").arg(from, to),
-                           QStringLiteral("rsync -avh --update \"%1/\" \"%2/\"").arg(from, to)};
-    };
-    switch (action) {
-    case FolderActionChoice::KeepADeleteB:
-        return deletion(QStringLiteral("# Keep A, Delete redundant B: %1 (reclaims %2)")
-                            .arg(commentName(match.folderB.name), sizeText(match.folderB.totalByteSize)),
-                        b);
-    case FolderActionChoice::KeepBDeleteA:
-        return deletion(QStringLiteral("# Keep B, Delete redundant A: %1 (reclaims %2)")
-                            .arg(commentName(match.folderA.name), sizeText(match.folderA.totalByteSize)),
-                        a);
-    case FolderActionChoice::SyncAToB:
-        return sync(QStringLiteral("# Update B from A: %1 (%2 unique files)")
-                        .arg(commentName(match.folderA.name), number(match.onlyInAFilesCount)),
-                    a, b);
-    case FolderActionChoice::SyncBToA:
-        return sync(QStringLiteral("# Update A from B: %1 (%2 unique files)")
-                        .arg(commentName(match.folderB.name), number(match.onlyInBFilesCount)),
-                    b, a);
-    default:
-        return {};
+    if (bash) {
+        return {comment, QStringLiteral("echo \"--> Deleting duplicate: %1\"").arg(target),
+                QStringLiteral("rm -rf \"%1\"").arg(target)};
     }
+    return {comment, QStringLiteral("Write-Host '--> Deleting duplicate: %1'").arg(target),
+            QStringLiteral("Remove-Item -LiteralPath '%1' -Recurse -Force").arg(target)};
 }
 
-QStringList powerShellBlock(const FolderMatch &match, FolderActionChoice action)
+QStringList syncBlock(const QString &comment, const QString &from, const QString &to, bool bash)
 {
-    const QString a = powerShellSingleQuoted(match.folderA.path);
-    const QString b = powerShellSingleQuoted(match.folderB.path);
-    const auto deletion = [](const QString &comment, const QString &target) {
-        return QStringList{comment, QStringLiteral("Write-Host '--> Deleting duplicate: %1'").arg(target),
-                           QStringLiteral("Remove-Item -LiteralPath '%1' -Recurse -Force").arg(target)};
-    };
-    const auto sync = [](const QString &comment, const QString &from, const QString &to) {
-        return QStringList{comment, QStringLiteral("Write-Host '--> Syncing: %1 -> %2'").arg(from, to),
-                           QStringLiteral("robocopy '%1' '%2' /E /XO /COPY:DAT /R:2 /W:2 /MT").arg(from, to),
-                           QStringLiteral("if ($LASTEXITCODE -ge 8) { throw \"Robocopy failed with code $LASTEXITCODE\" }")};
-    };
+    if (bash) {
+        return {comment, QStringLiteral("echo \"--> Syncing: %1 -> %2\"").arg(from, to),
+                QStringLiteral("rsync -avh --update \"%1/\" \"%2/\"").arg(from, to)};
+    }
+    return {comment, QStringLiteral("Write-Host '--> Syncing: %1 -> %2'").arg(from, to),
+            QStringLiteral("robocopy '%1' '%2' /E /XO /COPY:DAT /R:2 /W:2 /MT").arg(from, to),
+            QStringLiteral("if ($LASTEXITCODE -ge 8) { throw \"Robocopy failed with code $LASTEXITCODE\" }")};
+}
+
+// The comment lines are the same in both formats; only the path forms and
+// the commands differ.
+QStringList actionBlock(const FolderMatch &match, FolderActionChoice action, bool bash)
+{
+    const QString a = bash ? escapeBashDoubleQuoted(match.folderA.path) : powerShellSingleQuoted(match.folderA.path);
+    const QString b = bash ? escapeBashDoubleQuoted(match.folderB.path) : powerShellSingleQuoted(match.folderB.path);
     switch (action) {
     case FolderActionChoice::KeepADeleteB:
-        return deletion(QStringLiteral("# Keep A, Delete redundant B: %1 (reclaims %2)")
-                            .arg(commentName(match.folderB.name), sizeText(match.folderB.totalByteSize)),
-                        b);
+        return deletionBlock(QStringLiteral("# Keep A, Delete redundant B: %1 (reclaims %2)")
+                                 .arg(commentName(match.folderB.name), sizeText(match.folderB.totalByteSize)),
+                             b, bash);
     case FolderActionChoice::KeepBDeleteA:
-        return deletion(QStringLiteral("# Keep B, Delete redundant A: %1 (reclaims %2)")
-                            .arg(commentName(match.folderA.name), sizeText(match.folderA.totalByteSize)),
-                        a);
+        return deletionBlock(QStringLiteral("# Keep B, Delete redundant A: %1 (reclaims %2)")
+                                 .arg(commentName(match.folderA.name), sizeText(match.folderA.totalByteSize)),
+                             a, bash);
     case FolderActionChoice::SyncAToB:
-        return sync(QStringLiteral("# Update B from A: %1 (%2 unique files)")
-                        .arg(commentName(match.folderA.name), number(match.onlyInAFilesCount)),
-                    a, b);
+        return syncBlock(QStringLiteral("# Update B from A: %1 (%2 unique files)")
+                             .arg(commentName(match.folderA.name), number(match.onlyInAFilesCount)),
+                         a, b, bash);
     case FolderActionChoice::SyncBToA:
-        return sync(QStringLiteral("# Update A from B: %1 (%2 unique files)")
-                        .arg(commentName(match.folderB.name), number(match.onlyInBFilesCount)),
-                    b, a);
+        return syncBlock(QStringLiteral("# Update A from B: %1 (%2 unique files)")
+                             .arg(commentName(match.folderB.name), number(match.onlyInBFilesCount)),
+                         b, a, bash);
     default:
         return {};
     }
@@ -292,7 +272,7 @@ QString ReportGenerator::generateStagedActionsScript(AnalysisMode mode, const QL
         } else {
             ++synchronizations;
         }
-        target << (bash ? bashBlock(match, action) : powerShellBlock(match, action)) << QString();
+        target << actionBlock(match, action, bash) << QString();
     }
 
     const QStringList information{

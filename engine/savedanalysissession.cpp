@@ -94,72 +94,20 @@ QUuid readId(const QJsonValue &value, const QUuid &fallback)
     return validUuid(value.toString()).value_or(fallback);
 }
 
-QString categoryText(MatchCategory category)
+// Enumerators are written by their text; a value beyond the enumeration has
+// no text and is written as the catch-all enumerator's.
+template <typename Enum>
+QString enumText(Enum value, Enum catchAll, QString (*textOf)(Enum))
 {
-    switch (category) {
-    case MatchCategory::ExactDuplicate:
-    case MatchCategory::SourceBIsSuperset:
-    case MatchCategory::SourceAIsSuperset:
-        return matchCategoryText(category);
-    default:
-        return matchCategoryText(MatchCategory::Diverged);
-    }
+    const QString text = textOf(value);
+    return text.isEmpty() ? textOf(catchAll) : text;
 }
 
-MatchCategory readCategory(const QJsonValue &value)
+// Texts are compared exactly; anything else reads as the catch-all.
+template <typename Enum>
+Enum readEnum(const QJsonValue &value, Enum catchAll, std::optional<Enum> (*fromText)(QStringView))
 {
-    return matchCategoryFromText(readText(value)).value_or(MatchCategory::Diverged);
-}
-
-QString scopeText(MatchScope scope)
-{
-    switch (scope) {
-    case MatchScope::InternalA:
-    case MatchScope::InternalB:
-        return matchScopeText(scope);
-    default:
-        return matchScopeText(MatchScope::CrossVolume);
-    }
-}
-
-MatchScope readScope(const QJsonValue &value)
-{
-    return matchScopeFromText(readText(value)).value_or(MatchScope::CrossVolume);
-}
-
-QString statusText(FileComparisonStatus status)
-{
-    switch (status) {
-    case FileComparisonStatus::Modified:
-    case FileComparisonStatus::OnlyInA:
-    case FileComparisonStatus::OnlyInB:
-        return fileComparisonStatusText(status);
-    default:
-        return fileComparisonStatusText(FileComparisonStatus::Identical);
-    }
-}
-
-FileComparisonStatus readStatus(const QJsonValue &value)
-{
-    return fileComparisonStatusFromText(readText(value)).value_or(FileComparisonStatus::Identical);
-}
-
-QString actionText(FolderActionChoice action)
-{
-    switch (action) {
-    case FolderActionChoice::KeepADeleteB:
-    case FolderActionChoice::KeepBDeleteA:
-    case FolderActionChoice::SyncAToB:
-    case FolderActionChoice::SyncBToA:
-        return folderActionChoiceText(action);
-    default:
-        return folderActionChoiceText(FolderActionChoice::NoAction);
-    }
-}
-
-FolderActionChoice readAction(const QJsonValue &value)
-{
-    return folderActionChoiceFromText(readText(value)).value_or(FolderActionChoice::NoAction);
+    return fromText(readText(value)).value_or(catchAll);
 }
 
 QJsonObject fileItemToJson(const FileItem &item)
@@ -201,7 +149,8 @@ QJsonObject fileComparisonToJson(const FileComparisonItem &item)
     if (item.fileB)
         object.insert(QLatin1String("fileB"), fileItemToJson(*item.fileB));
     object.insert(QLatin1String("relativePath"), item.relativePath);
-    object.insert(QLatin1String("status"), statusText(item.status));
+    object.insert(QLatin1String("status"),
+                  enumText(item.status, FileComparisonStatus::Identical, fileComparisonStatusText));
     return object;
 }
 
@@ -215,7 +164,8 @@ FileComparisonItem fileComparisonFromJson(const QJsonObject &object)
     if (fileB.isObject())
         item.fileB = fileItemFromJson(fileB.toObject());
     item.relativePath = readText(object.value(QLatin1String("relativePath")));
-    item.status = readStatus(object.value(QLatin1String("status")));
+    item.status = readEnum(object.value(QLatin1String("status")), FileComparisonStatus::Identical,
+                           fileComparisonStatusFromText);
     return item;
 }
 
@@ -333,7 +283,7 @@ QList<FolderNode> folderListFromJson(const QJsonArray &array)
 QJsonObject matchToJson(const FolderMatch &match)
 {
     QJsonObject object;
-    object.insert(QLatin1String("category"), categoryText(match.category));
+    object.insert(QLatin1String("category"), enumText(match.category, MatchCategory::Diverged, matchCategoryText));
     object.insert(QLatin1String("commonByteSize"), match.commonByteSize);
     object.insert(QLatin1String("commonFilesCount"), match.commonFilesCount);
     object.insert(QLatin1String("filesOnlyInA"), fileListToJson(match.filesOnlyInA));
@@ -348,7 +298,7 @@ QJsonObject matchToJson(const FolderMatch &match)
     object.insert(QLatin1String("onlyInAFilesCount"), match.onlyInAFilesCount);
     object.insert(QLatin1String("onlyInBByteSize"), match.onlyInBByteSize);
     object.insert(QLatin1String("onlyInBFilesCount"), match.onlyInBFilesCount);
-    object.insert(QLatin1String("scope"), scopeText(match.scope));
+    object.insert(QLatin1String("scope"), enumText(match.scope, MatchScope::CrossVolume, matchScopeText));
     object.insert(QLatin1String("similarityScore"), match.similarityScore);
     return object;
 }
@@ -356,7 +306,8 @@ QJsonObject matchToJson(const FolderMatch &match)
 FolderMatch matchFromJson(const QJsonObject &object)
 {
     FolderMatch match;
-    match.category = readCategory(object.value(QLatin1String("category")));
+    match.category = readEnum(object.value(QLatin1String("category")), MatchCategory::Diverged,
+                              matchCategoryFromText);
     match.commonByteSize = readInt64(object.value(QLatin1String("commonByteSize")), 0);
     match.commonFilesCount = readInt(object.value(QLatin1String("commonFilesCount")), 0);
     match.filesOnlyInA = fileListFromJson(arrayOf(object, QLatin1String("filesOnlyInA")));
@@ -371,7 +322,7 @@ FolderMatch matchFromJson(const QJsonObject &object)
     match.onlyInAFilesCount = readInt(object.value(QLatin1String("onlyInAFilesCount")), 0);
     match.onlyInBByteSize = readInt64(object.value(QLatin1String("onlyInBByteSize")), 0);
     match.onlyInBFilesCount = readInt(object.value(QLatin1String("onlyInBFilesCount")), 0);
-    match.scope = readScope(object.value(QLatin1String("scope")));
+    match.scope = readEnum(object.value(QLatin1String("scope")), MatchScope::CrossVolume, matchScopeFromText);
     match.similarityScore = readReal(object.value(QLatin1String("similarityScore")), 0.0);
     return match;
 }
@@ -461,7 +412,7 @@ QJsonObject plannedActionsToJson(const QHash<QUuid, FolderActionChoice> &actions
               [](const auto &left, const auto &right) { return left.first < right.first; });
     QJsonObject object;
     for (const auto &[id, action] : std::as_const(members))
-        object.insert(id, actionText(action));
+        object.insert(id, enumText(action, FolderActionChoice::NoAction, folderActionChoiceText));
     return object;
 }
 
@@ -472,7 +423,7 @@ QHash<QUuid, FolderActionChoice> plannedActionsFromJson(const QJsonObject &objec
     // Members come in key order, so of two names for one id the later one wins.
     for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
         if (const std::optional<QUuid> id = validUuid(it.key()))
-            actions.insert(*id, readAction(it.value()));
+            actions.insert(*id, readEnum(it.value(), FolderActionChoice::NoAction, folderActionChoiceFromText));
     }
     return actions;
 }
@@ -500,9 +451,7 @@ QByteArray SavedAnalysisSession::toJson() const
         matchArray.append(matchToJson(match));
     root.insert(QLatin1String("matches"), matchArray);
 
-    root.insert(QLatin1String("mode"), analysisModeText(mode == AnalysisMode::SingleVolume
-                                                            ? AnalysisMode::SingleVolume
-                                                            : AnalysisMode::DualVolume));
+    root.insert(QLatin1String("mode"), enumText(mode, AnalysisMode::DualVolume, analysisModeText));
     if (!plannedActions.isEmpty())
         root.insert(QLatin1String("plannedActions"), plannedActionsToJson(plannedActions));
     root.insert(QLatin1String("scannedNodesA"), folderListToJson(scannedNodesA));
@@ -545,9 +494,7 @@ std::optional<SavedAnalysisSession> SavedAnalysisSession::fromJson(const QByteAr
     for (const QJsonValue &value : matchArray)
         session.matches.append(matchFromJson(value.toObject()));
 
-    session.mode = readText(root.value(QLatin1String("mode"))) == analysisModeText(AnalysisMode::SingleVolume)
-                       ? AnalysisMode::SingleVolume
-                       : AnalysisMode::DualVolume;
+    session.mode = readEnum(root.value(QLatin1String("mode")), AnalysisMode::DualVolume, analysisModeFromText);
     const QJsonValue actions = root.value(QLatin1String("plannedActions"));
     if (actions.isObject())
         session.plannedActions = plannedActionsFromJson(actions.toObject());
