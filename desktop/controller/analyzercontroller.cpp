@@ -1,6 +1,6 @@
 #include "analyzercontroller.h"
 
-#include "jobreportrelay.h"
+#include "analysisjob.h"
 #include "platform/platform.h"
 #include "reportgenerator.h"
 #include "treehierarchybuilder.h"
@@ -196,6 +196,43 @@ bool AnalyzerController::canStartAnalysis() const
     if (isRunning() || folderA.isEmpty())
         return false;
     return mode == AnalysisMode::SingleVolume || !folderB.isEmpty();
+}
+
+void AnalyzerController::startAnalysis()
+{
+    if (!canStartAnalysis())
+        return;
+    if (cancelFlag)
+        cancelFlag->store(true, std::memory_order_relaxed);
+    cancelFlag = std::make_shared<std::atomic<bool>>(false);
+    ++runGeneration;
+
+    matches.clear();
+    summary.reset();
+    scannedNodesA.clear();
+    scannedNodesB.clear();
+    fullTreeRootA.reset();
+    fullTreeRootB.reset();
+    selectedMatchId = QUuid();
+    selectedTreeNode.reset();
+    plannedActions.clear();
+    errorMessage.clear();
+    progressA = ScanProgress();
+    progressB = ScanProgress();
+    invalidateCaches();
+
+    // Whatever this run produces is described by the inputs as they are now.
+    m_resultInputs = currentInputs();
+    AnalysisJobInput input{cancelFlag, runGeneration, mode, folderA, folderB, settings,
+                           includeIntraVolumeDuplicates};
+
+    phase = AnalysisPhase::ScanningSourceA;
+    statusMessage = QStringLiteral("Starting filesystem metadata crawl...");
+    emit phaseChanged();
+    emit resultsChanged();
+    emit plannedActionsChanged();
+
+    startAnalysisJob(std::move(input), m_relay);
 }
 
 void AnalyzerController::cancelAnalysis()

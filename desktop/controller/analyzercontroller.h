@@ -82,6 +82,7 @@ public:
 
     bool isRunning() const;
     bool canStartAnalysis() const;
+    void startAnalysis();
     void cancelAnalysis();
     void dismissError();
 
