@@ -26,24 +26,4 @@ CommandResult handleScanCompare(const QJsonObject &, const ExecutionOptions &)
     return notAvailable("scan_compare");
 }
 
-CommandResult handleSessionInspect(const QJsonObject &, const ExecutionOptions &)
-{
-    return notAvailable("session_inspect");
-}
-
-CommandResult handleReportExport(const QJsonObject &, const ExecutionOptions &)
-{
-    return notAvailable("report_export");
-}
-
-CommandResult handlePlanScript(const QJsonObject &, const ExecutionOptions &)
-{
-    return notAvailable("plan_script");
-}
-
-CommandResult handleSessionDelete(const QJsonObject &, const ExecutionOptions &)
-{
-    return notAvailable("session_delete");
-}
-
 } // namespace qv::agent
