@@ -9,10 +9,10 @@ if [ $# -ne 0 ] && [ $# -ne 2 ]; then
     echo "usage: $0 [FOLDER_A FOLDER_B]" >&2
     exit 2
 fi
-bash scripts/install-deps.sh
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+bash scripts/install-deps.sh >&2
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
 # Only what this command runs is built; the tests stay configured for run-tests.sh.
-cmake --build build/release --target quorvel-cli
+cmake --build build/release --target quorvel-cli >&2
 cli="$top/build/release/agent/quorvel-cli"
 
 # A JSON string holding the text exactly, whatever quotes or backslashes it has.
