@@ -40,6 +40,7 @@ AnalyzerController::AnalyzerController(QObject *parent)
     : QObject(parent), m_relay(makeJobReportRelay(this))
 {
     m_resultInputs = currentInputs();
+    m_runInputs = m_resultInputs;
 }
 
 AnalyzerController::~AnalyzerController()
@@ -222,7 +223,8 @@ void AnalyzerController::startAnalysis()
     invalidateCaches();
 
     // Whatever this run produces is described by the inputs as they are now.
-    m_resultInputs = currentInputs();
+    m_runInputs = currentInputs();
+    m_resultInputs = m_runInputs;
     AnalysisJobInput input{cancelFlag, runGeneration, mode, folderA, folderB, settings,
                            includeIntraVolumeDuplicates};
 
@@ -659,6 +661,7 @@ void AnalyzerController::applySingleVolumeResults(quint64 run, QList<FolderNode>
 {
     if (run != runGeneration)
         return;
+    m_resultInputs = m_runInputs;
     installResults(std::move(folders), {}, std::move(result.matches), std::move(result.summary));
     if (layoutMode == ViewLayoutMode::DualTree) {
         layoutMode = ViewLayoutMode::SingleTree;
@@ -675,6 +678,7 @@ void AnalyzerController::applyDualVolumeResults(quint64 run, QList<FolderNode> f
 {
     if (run != runGeneration)
         return;
+    m_resultInputs = m_runInputs;
     installResults(std::move(foldersA), std::move(foldersB), std::move(result.matches),
                    std::move(result.summary));
     phase = AnalysisPhase::Completed;

@@ -159,6 +159,8 @@ private:
                         QList<FolderMatch> newMatches, std::optional<AnalysisSummary> newSummary);
 
     ResultInputs m_resultInputs;
+    // The inputs of the current run, handed to its results when they arrive.
+    ResultInputs m_runInputs;
     // Receives the job's reports on this thread; outlives this object while a job holds it.
     std::shared_ptr<JobReportRelay> m_relay;
 };

@@ -139,6 +139,31 @@ private slots:
         QVERIFY(snapshot.folderBPath.isEmpty());
     }
 
+    void resultsOfARunKeepItsInputsAfterATestLoad()
+    {
+        FixtureTree volume;
+        volume.addFile(QStringLiteral("a/1.bin"), 2000);
+        volume.addFile(QStringLiteral("a/2.bin"), 2000);
+        AnalyzerController controller;
+        controller.setMode(AnalysisMode::SingleVolume);
+        controller.setFolderA(volume.root());
+        controller.startAnalysis();
+
+        // Results loaded meanwhile do not invalidate the run, whose own results follow.
+        controller.setMode(AnalysisMode::DualVolume);
+        controller.setFolderA(QStringLiteral("/other/A"));
+        controller.setFolderB(QStringLiteral("/other/B"));
+        controller.loadResultsForTesting({}, AnalysisSummary{}, {}, {});
+        QCOMPARE(controller.buildSessionSnapshot().folderAPath, QStringLiteral("/other/A"));
+        drainJobs();
+        QCOMPARE(controller.phase, AnalysisPhase::Completed);
+        QCOMPARE(controller.scannedNodesA.size(), 2);
+        const SavedAnalysisSession snapshot = controller.buildSessionSnapshot();
+        QCOMPARE(snapshot.mode, AnalysisMode::SingleVolume);
+        QCOMPARE(snapshot.folderAPath, volume.root());
+        QVERIFY(snapshot.folderBPath.isEmpty());
+    }
+
     void restoreDuringARunKeepsTheSession()
     {
         FixtureTree volume;
