@@ -26,6 +26,16 @@ bool sameSettings(const AnalyzerSettings &left, const AnalyzerSettings &right)
            && left.parallelDistinctVolumes == right.parallelDistinctVolumes;
 }
 
+// Stores `value` and says so when it differs from what `field` holds.
+template <typename T>
+bool assignIfChanged(T &field, const T &value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
 bool matchesQuery(const FolderMatch &match, const QString &query)
 {
     return match.folderA.name.toLower().contains(query)
@@ -73,18 +83,14 @@ void AnalyzerController::setMode(AnalysisMode newMode)
 
 void AnalyzerController::setFolderA(const QString &path)
 {
-    if (folderA == path)
-        return;
-    folderA = path;
-    emit inputsChanged();
+    if (assignIfChanged(folderA, path))
+        emit inputsChanged();
 }
 
 void AnalyzerController::setFolderB(const QString &path)
 {
-    if (folderB == path)
-        return;
-    folderB = path;
-    emit inputsChanged();
+    if (assignIfChanged(folderB, path))
+        emit inputsChanged();
 }
 
 void AnalyzerController::swapFolders()
@@ -103,70 +109,58 @@ void AnalyzerController::setSettings(const AnalyzerSettings &newSettings)
 
 void AnalyzerController::setIncludeIntraVolumeDuplicates(bool include)
 {
-    if (includeIntraVolumeDuplicates == include)
-        return;
-    includeIntraVolumeDuplicates = include;
-    emit inputsChanged();
+    if (assignIfChanged(includeIntraVolumeDuplicates, include))
+        emit inputsChanged();
 }
 
 void AnalyzerController::setLayoutMode(ViewLayoutMode newLayout)
 {
     if (mode == AnalysisMode::SingleVolume && newLayout == ViewLayoutMode::DualTree)
         newLayout = ViewLayoutMode::SingleTree;
-    if (layoutMode == newLayout)
-        return;
-    layoutMode = newLayout;
-    emit layoutChanged();
+    if (assignIfChanged(layoutMode, newLayout))
+        emit layoutChanged();
 }
 
 void AnalyzerController::setTreePerspective(TreePerspective perspective)
 {
-    if (treePerspective == perspective)
-        return;
-    treePerspective = perspective;
-    emit layoutChanged();
+    if (assignIfChanged(treePerspective, perspective))
+        emit layoutChanged();
 }
 
 void AnalyzerController::setShowUniqueFolders(bool show)
 {
-    if (showUniqueFolders == show)
-        return;
-    showUniqueFolders = show;
-    emit filtersChanged();
+    if (assignIfChanged(showUniqueFolders, show))
+        emit filtersChanged();
 }
 
 void AnalyzerController::setFilterCategory(std::optional<MatchCategory> category)
 {
-    if (filterCategory == category)
+    if (!assignIfChanged(filterCategory, category))
         return;
-    filterCategory = category;
     invalidateCaches();
     emit filtersChanged();
 }
 
 void AnalyzerController::setFilterScope(std::optional<MatchScope> scope)
 {
-    if (filterScope == scope)
+    if (!assignIfChanged(filterScope, scope))
         return;
-    filterScope = scope;
     invalidateCaches();
     emit filtersChanged();
 }
 
 void AnalyzerController::setSearchQuery(const QString &query)
 {
-    if (searchQuery == query)
+    if (!assignIfChanged(searchQuery, query))
         return;
-    searchQuery = query;
     invalidateCaches();
     emit filtersChanged();
 }
 
 void AnalyzerController::setSortOption(SortOption option)
 {
-    if (sortOption == option)
+    if (!assignIfChanged(sortOption, option))
         return;
-    sortOption = option;
     invalidateCaches();
     emit filtersChanged();
 }
@@ -633,17 +627,19 @@ void AnalyzerController::applyPhaseUpdate(quint64 run, AnalysisPhase newPhase,
 
 void AnalyzerController::applyProgressA(quint64 run, const ScanProgress &progress)
 {
-    if (run != runGeneration)
-        return;
-    progressA = progress;
-    emit progressUpdated();
+    applyProgress(run, progressA, progress);
 }
 
 void AnalyzerController::applyProgressB(quint64 run, const ScanProgress &progress)
 {
+    applyProgress(run, progressB, progress);
+}
+
+void AnalyzerController::applyProgress(quint64 run, ScanProgress &side, const ScanProgress &progress)
+{
     if (run != runGeneration)
         return;
-    progressB = progress;
+    side = progress;
     emit progressUpdated();
 }
 
@@ -667,10 +663,7 @@ void AnalyzerController::applySingleVolumeResults(quint64 run, QList<FolderNode>
         layoutMode = ViewLayoutMode::SingleTree;
         emit layoutChanged();
     }
-    phase = AnalysisPhase::Completed;
-    emit resultsChanged();
-    emit selectionChanged();
-    emit phaseChanged();
+    completeInstall();
 }
 
 void AnalyzerController::applyDualVolumeResults(quint64 run, QList<FolderNode> foldersA,
@@ -681,6 +674,11 @@ void AnalyzerController::applyDualVolumeResults(quint64 run, QList<FolderNode> f
     m_resultInputs = m_runInputs;
     installResults(std::move(foldersA), std::move(foldersB), std::move(result.matches),
                    std::move(result.summary));
+    completeInstall();
+}
+
+void AnalyzerController::completeInstall()
+{
     phase = AnalysisPhase::Completed;
     emit resultsChanged();
     emit selectionChanged();
@@ -694,10 +692,7 @@ void AnalyzerController::loadResultsForTesting(QList<FolderMatch> newMatches,
     m_resultInputs = currentInputs();
     installResults(std::move(nodesA), std::move(nodesB), std::move(newMatches),
                    std::move(newSummary));
-    phase = AnalysisPhase::Completed;
-    emit resultsChanged();
-    emit selectionChanged();
-    emit phaseChanged();
+    completeInstall();
 }
 
 } // namespace qv

@@ -157,6 +157,9 @@ private:
     void rebuildFilteredCache() const;
     void installResults(QList<FolderNode> nodesA, QList<FolderNode> nodesB,
                         QList<FolderMatch> newMatches, std::optional<AnalysisSummary> newSummary);
+    // Enters Completed after installed results and tells the views.
+    void completeInstall();
+    void applyProgress(quint64 run, ScanProgress &side, const ScanProgress &progress);
 
     ResultInputs m_resultInputs;
     // The inputs of the current run, handed to its results when they arrive.

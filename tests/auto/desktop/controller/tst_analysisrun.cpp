@@ -55,6 +55,16 @@ void fillDualSources(const FixtureTree &a, const FixtureTree &b)
     b.addFile(QStringLiteral("Docs/z.txt"), 4000);
 }
 
+// Starts a single-volume run over a folder "a" of two files of 2000 bytes.
+void startSmallRun(AnalyzerController &controller, const FixtureTree &volume)
+{
+    volume.addFile(QStringLiteral("a/1.bin"), 2000);
+    volume.addFile(QStringLiteral("a/2.bin"), 2000);
+    controller.setMode(AnalysisMode::SingleVolume);
+    controller.setFolderA(volume.root());
+    controller.startAnalysis();
+}
+
 const QString kStart = QStringLiteral("1 Starting filesystem metadata crawl...");
 
 } // namespace
@@ -142,12 +152,8 @@ private slots:
     void resultsOfARunKeepItsInputsAfterATestLoad()
     {
         FixtureTree volume;
-        volume.addFile(QStringLiteral("a/1.bin"), 2000);
-        volume.addFile(QStringLiteral("a/2.bin"), 2000);
         AnalyzerController controller;
-        controller.setMode(AnalysisMode::SingleVolume);
-        controller.setFolderA(volume.root());
-        controller.startAnalysis();
+        startSmallRun(controller, volume);
 
         // Results loaded meanwhile do not invalidate the run, whose own results follow.
         controller.setMode(AnalysisMode::DualVolume);
@@ -167,12 +173,8 @@ private slots:
     void restoreDuringARunKeepsTheSession()
     {
         FixtureTree volume;
-        volume.addFile(QStringLiteral("a/1.bin"), 2000);
-        volume.addFile(QStringLiteral("a/2.bin"), 2000);
         AnalyzerController controller;
-        controller.setMode(AnalysisMode::SingleVolume);
-        controller.setFolderA(volume.root());
-        controller.startAnalysis();
+        startSmallRun(controller, volume);
         const auto flag = controller.cancelFlag;
 
         SavedAnalysisSession session;
@@ -371,11 +373,8 @@ private slots:
     void secondStartWhileRunningDoesNothing()
     {
         FixtureTree volume;
-        volume.addFile(QStringLiteral("a/1.bin"), 2000);
         AnalyzerController controller;
-        controller.setMode(AnalysisMode::SingleVolume);
-        controller.setFolderA(volume.root());
-        controller.startAnalysis();
+        startSmallRun(controller, volume);
         const auto flag = controller.cancelFlag;
         const quint64 run = controller.runGeneration;
 
@@ -390,14 +389,10 @@ private slots:
     void cancelledRunChangesNothingLater()
     {
         FixtureTree volume;
-        volume.addFile(QStringLiteral("a/1.bin"), 2000);
-        volume.addFile(QStringLiteral("a/2.bin"), 2000);
         volume.addFile(QStringLiteral("b/1.bin"), 2000);
         volume.addFile(QStringLiteral("b/2.bin"), 2000);
         AnalyzerController controller;
-        controller.setMode(AnalysisMode::SingleVolume);
-        controller.setFolderA(volume.root());
-        controller.startAnalysis();
+        startSmallRun(controller, volume);
         const auto flag = controller.cancelFlag;
 
         // The job may run to its end, but none of its reports is delivered
