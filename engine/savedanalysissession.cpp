@@ -224,60 +224,25 @@ FolderNode folderNodeFromJson(const QJsonObject &object)
     return node;
 }
 
-QJsonArray fileListToJson(const QList<FileItem> &items)
+template <typename ToJson, typename Record>
+QJsonArray listToJson(ToJson toJson, const QList<Record> &records)
 {
     QJsonArray array;
-    for (const FileItem &item : items)
-        array.append(fileItemToJson(item));
+    for (const Record &record : records)
+        array.append(toJson(record));
     return array;
 }
 
-QJsonArray comparisonListToJson(const QList<FileComparisonItem> &items)
+// Every element is read as an object; one of another type reads as an empty one.
+template <typename FromJson>
+auto listFromJson(const QJsonObject &object, QLatin1String key, FromJson fromJson)
 {
-    QJsonArray array;
-    for (const FileComparisonItem &item : items)
-        array.append(fileComparisonToJson(item));
-    return array;
-}
-
-QJsonArray folderListToJson(const QList<FolderNode> &nodes)
-{
-    QJsonArray array;
-    for (const FolderNode &node : nodes)
-        array.append(folderNodeToJson(node));
-    return array;
-}
-
-QJsonArray arrayOf(const QJsonObject &object, QLatin1String key)
-{
-    return object.value(key).toArray();
-}
-
-QList<FileItem> fileListFromJson(const QJsonArray &array)
-{
-    QList<FileItem> items;
-    items.reserve(array.size());
+    const QJsonArray array = object.value(key).toArray();
+    QList<decltype(fromJson(QJsonObject()))> records;
+    records.reserve(array.size());
     for (const QJsonValue &value : array)
-        items.append(fileItemFromJson(value.toObject()));
-    return items;
-}
-
-QList<FileComparisonItem> comparisonListFromJson(const QJsonArray &array)
-{
-    QList<FileComparisonItem> items;
-    items.reserve(array.size());
-    for (const QJsonValue &value : array)
-        items.append(fileComparisonFromJson(value.toObject()));
-    return items;
-}
-
-QList<FolderNode> folderListFromJson(const QJsonArray &array)
-{
-    QList<FolderNode> nodes;
-    nodes.reserve(array.size());
-    for (const QJsonValue &value : array)
-        nodes.append(folderNodeFromJson(value.toObject()));
-    return nodes;
+        records.append(fromJson(value.toObject()));
+    return records;
 }
 
 QJsonObject matchToJson(const FolderMatch &match)
@@ -286,13 +251,13 @@ QJsonObject matchToJson(const FolderMatch &match)
     object.insert(QLatin1String("category"), enumText(match.category, MatchCategory::Diverged, matchCategoryText));
     object.insert(QLatin1String("commonByteSize"), match.commonByteSize);
     object.insert(QLatin1String("commonFilesCount"), match.commonFilesCount);
-    object.insert(QLatin1String("filesOnlyInA"), fileListToJson(match.filesOnlyInA));
-    object.insert(QLatin1String("filesOnlyInB"), fileListToJson(match.filesOnlyInB));
+    object.insert(QLatin1String("filesOnlyInA"), listToJson(fileItemToJson, match.filesOnlyInA));
+    object.insert(QLatin1String("filesOnlyInB"), listToJson(fileItemToJson, match.filesOnlyInB));
     object.insert(QLatin1String("folderA"), folderNodeToJson(match.folderA));
     object.insert(QLatin1String("folderB"), folderNodeToJson(match.folderB));
     object.insert(QLatin1String("id"), uuidText(match.id));
-    object.insert(QLatin1String("identicalFiles"), comparisonListToJson(match.identicalFiles));
-    object.insert(QLatin1String("modifiedFiles"), comparisonListToJson(match.modifiedFiles));
+    object.insert(QLatin1String("identicalFiles"), listToJson(fileComparisonToJson, match.identicalFiles));
+    object.insert(QLatin1String("modifiedFiles"), listToJson(fileComparisonToJson, match.modifiedFiles));
     object.insert(QLatin1String("modifiedFilesCount"), match.modifiedFilesCount);
     object.insert(QLatin1String("onlyInAByteSize"), match.onlyInAByteSize);
     object.insert(QLatin1String("onlyInAFilesCount"), match.onlyInAFilesCount);
@@ -310,13 +275,13 @@ FolderMatch matchFromJson(const QJsonObject &object)
                               matchCategoryFromText);
     match.commonByteSize = readInt64(object.value(QLatin1String("commonByteSize")), 0);
     match.commonFilesCount = readInt(object.value(QLatin1String("commonFilesCount")), 0);
-    match.filesOnlyInA = fileListFromJson(arrayOf(object, QLatin1String("filesOnlyInA")));
-    match.filesOnlyInB = fileListFromJson(arrayOf(object, QLatin1String("filesOnlyInB")));
+    match.filesOnlyInA = listFromJson(object, QLatin1String("filesOnlyInA"), fileItemFromJson);
+    match.filesOnlyInB = listFromJson(object, QLatin1String("filesOnlyInB"), fileItemFromJson);
     match.folderA = folderNodeFromJson(object.value(QLatin1String("folderA")).toObject());
     match.folderB = folderNodeFromJson(object.value(QLatin1String("folderB")).toObject());
     match.id = readId(object.value(QLatin1String("id")), match.id);
-    match.identicalFiles = comparisonListFromJson(arrayOf(object, QLatin1String("identicalFiles")));
-    match.modifiedFiles = comparisonListFromJson(arrayOf(object, QLatin1String("modifiedFiles")));
+    match.identicalFiles = listFromJson(object, QLatin1String("identicalFiles"), fileComparisonFromJson);
+    match.modifiedFiles = listFromJson(object, QLatin1String("modifiedFiles"), fileComparisonFromJson);
     match.modifiedFilesCount = readInt(object.value(QLatin1String("modifiedFilesCount")), 0);
     match.onlyInAByteSize = readInt64(object.value(QLatin1String("onlyInAByteSize")), 0);
     match.onlyInAFilesCount = readInt(object.value(QLatin1String("onlyInAFilesCount")), 0);
@@ -446,16 +411,13 @@ QByteArray SavedAnalysisSession::toJson() const
         root.insert(QLatin1String("folderBPath"), folderBPath);
     root.insert(QLatin1String("includeIntraVolumeDuplicates"), includeIntraVolumeDuplicates);
 
-    QJsonArray matchArray;
-    for (const FolderMatch &match : matches)
-        matchArray.append(matchToJson(match));
-    root.insert(QLatin1String("matches"), matchArray);
+    root.insert(QLatin1String("matches"), listToJson(matchToJson, matches));
 
     root.insert(QLatin1String("mode"), enumText(mode, AnalysisMode::DualVolume, analysisModeText));
     if (!plannedActions.isEmpty())
         root.insert(QLatin1String("plannedActions"), plannedActionsToJson(plannedActions));
-    root.insert(QLatin1String("scannedNodesA"), folderListToJson(scannedNodesA));
-    root.insert(QLatin1String("scannedNodesB"), folderListToJson(scannedNodesB));
+    root.insert(QLatin1String("scannedNodesA"), listToJson(folderNodeToJson, scannedNodesA));
+    root.insert(QLatin1String("scannedNodesB"), listToJson(folderNodeToJson, scannedNodesB));
     root.insert(QLatin1String("settings"), settingsToJson(settings));
     if (summary)
         root.insert(QLatin1String("summary"), summaryToJson(*summary));
@@ -489,17 +451,14 @@ std::optional<SavedAnalysisSession> SavedAnalysisSession::fromJson(const QByteAr
     session.includeIntraVolumeDuplicates = readBool(root.value(QLatin1String("includeIntraVolumeDuplicates")),
                                                     session.includeIntraVolumeDuplicates);
 
-    const QJsonArray matchArray = arrayOf(root, QLatin1String("matches"));
-    session.matches.reserve(matchArray.size());
-    for (const QJsonValue &value : matchArray)
-        session.matches.append(matchFromJson(value.toObject()));
+    session.matches = listFromJson(root, QLatin1String("matches"), matchFromJson);
 
     session.mode = readEnum(root.value(QLatin1String("mode")), AnalysisMode::DualVolume, analysisModeFromText);
     const QJsonValue actions = root.value(QLatin1String("plannedActions"));
     if (actions.isObject())
         session.plannedActions = plannedActionsFromJson(actions.toObject());
-    session.scannedNodesA = folderListFromJson(arrayOf(root, QLatin1String("scannedNodesA")));
-    session.scannedNodesB = folderListFromJson(arrayOf(root, QLatin1String("scannedNodesB")));
+    session.scannedNodesA = listFromJson(root, QLatin1String("scannedNodesA"), folderNodeFromJson);
+    session.scannedNodesB = listFromJson(root, QLatin1String("scannedNodesB"), folderNodeFromJson);
     const QJsonValue settings = root.value(QLatin1String("settings"));
     if (settings.isObject())
         session.settings = settingsFromJson(settings.toObject());
