@@ -58,21 +58,46 @@ std::optional<CommandResult> refuseSessionAsTarget(const QString &sessionPath, c
                                   {});
 }
 
-// Adds the written or would-be-written byte count, writing the file unless
-// this is a dry run.
-std::optional<QString> finishWrite(QJsonObject &result, const QString &outputPath, const QByteArray &bytes,
-                                   bool dryRun)
+// The inputs of the two commands that write a file made from a session.
+struct WriteInputs {
+    QString outputPath;
+    SavedAnalysisSession session;
+};
+
+// Loads the session and checks the target; both are examined before anything
+// is generated or written.
+std::variant<WriteInputs, CommandResult> loadForWriting(const QJsonObject &args)
 {
+    const QString sessionPath = args.value(QStringLiteral("session_path")).toString();
+    const QString outputPath = QFileInfo(args.value(QStringLiteral("output_path")).toString()).absoluteFilePath();
+    LoadOutcome loaded = loadSession(sessionPath, false);
+    if (auto *failure = std::get_if<CommandResult>(&loaded))
+        return *failure;
+    if (auto refusal = refuseSessionAsTarget(sessionPath, outputPath))
+        return *refusal;
+    return WriteInputs{outputPath, std::move(std::get<SavedAnalysisSession>(loaded))};
+}
+
+// Completes `result` (which already holds the command's own keys) with the
+// written or would-be-written byte count, writing the file unless this is a
+// dry run. `failureText` is the message template of a failed write.
+CommandResult finishWrite(QJsonObject result, const QString &outputPath, const QByteArray &bytes, bool dryRun,
+                          const QString &failureText)
+{
+    result.insert(QStringLiteral("dry_run"), dryRun);
+    result.insert(QStringLiteral("output_path"), outputPath);
     if (dryRun) {
         result.insert(QStringLiteral("bytes_written"), 0);
         result.insert(QStringLiteral("would_write_bytes"), qint64(bytes.size()));
-        return std::nullopt;
+        return CommandResult::success(result);
     }
     QString error;
-    if (!writeUtf8Atomic(outputPath, bytes, &error))
-        return error;
+    if (!writeUtf8Atomic(outputPath, bytes, &error)) {
+        return CommandResult::failure(ExitCode::RuntimeError, QStringLiteral("WRITE_FAILED"),
+                                      failureText.arg(error), {});
+    }
     result.insert(QStringLiteral("bytes_written"), qint64(bytes.size()));
-    return std::nullopt;
+    return CommandResult::success(result);
 }
 
 AnalysisSummary summaryInUse(const SavedAnalysisSession &session)
@@ -125,43 +150,26 @@ CommandResult handleSessionInspect(const QJsonObject &args, const ExecutionOptio
 
 CommandResult handleReportExport(const QJsonObject &args, const ExecutionOptions &options)
 {
-    const QString sessionPath = args.value(QStringLiteral("session_path")).toString();
-    const QString outputPath = QFileInfo(args.value(QStringLiteral("output_path")).toString()).absoluteFilePath();
-
-    LoadOutcome loaded = loadSession(sessionPath, false);
+    auto loaded = loadForWriting(args);
     if (auto *failure = std::get_if<CommandResult>(&loaded))
         return *failure;
-    const SavedAnalysisSession &session = std::get<SavedAnalysisSession>(loaded);
-    if (auto refusal = refuseSessionAsTarget(sessionPath, outputPath))
-        return *refusal;
+    const auto &[outputPath, session] = std::get<WriteInputs>(loaded);
 
     const QByteArray bytes = ReportGenerator::generateMarkdownReport(session.mode, session.folderAPath,
                                                                      session.folderBPath, summaryInUse(session),
                                                                      session.matches)
                                  .toUtf8();
-
     QJsonObject result;
-    result.insert(QStringLiteral("dry_run"), options.dryRun);
-    result.insert(QStringLiteral("output_path"), outputPath);
     result.insert(QStringLiteral("matches_count"), qint64(session.matches.size()));
-    if (auto error = finishWrite(result, outputPath, bytes, options.dryRun)) {
-        return CommandResult::failure(ExitCode::RuntimeError, QStringLiteral("WRITE_FAILED"),
-                                      QStringLiteral("Failed to write report: %1").arg(*error), {});
-    }
-    return CommandResult::success(result);
+    return finishWrite(result, outputPath, bytes, options.dryRun, QStringLiteral("Failed to write report: %1"));
 }
 
 CommandResult handlePlanScript(const QJsonObject &args, const ExecutionOptions &options)
 {
-    const QString sessionPath = args.value(QStringLiteral("session_path")).toString();
-    const QString outputPath = QFileInfo(args.value(QStringLiteral("output_path")).toString()).absoluteFilePath();
-
-    LoadOutcome loaded = loadSession(sessionPath, false);
+    auto loaded = loadForWriting(args);
     if (auto *failure = std::get_if<CommandResult>(&loaded))
         return *failure;
-    const SavedAnalysisSession &session = std::get<SavedAnalysisSession>(loaded);
-    if (auto refusal = refuseSessionAsTarget(sessionPath, outputPath))
-        return *refusal;
+    const auto &[outputPath, session] = std::get<WriteInputs>(loaded);
 
     const QString formatText = args.value(QStringLiteral("format")).toString(QStringLiteral("bash_rsync"));
     const ScriptFormat format = formatText == QLatin1String("powershell_robocopy") ? ScriptFormat::PowerShellRobocopy
@@ -210,17 +218,11 @@ CommandResult handlePlanScript(const QJsonObject &args, const ExecutionOptions &
         ReportGenerator::generateStagedActionsScript(session.mode, session.matches, actions, format), format);
 
     QJsonObject result;
-    result.insert(QStringLiteral("dry_run"), options.dryRun);
-    result.insert(QStringLiteral("output_path"), outputPath);
     result.insert(QStringLiteral("format"), formatText);
     result.insert(QStringLiteral("staged_deletions"), deletions);
     result.insert(QStringLiteral("staged_syncs"), syncs);
     result.insert(QStringLiteral("reclaimable_bytes"), reclaimable);
-    if (auto error = finishWrite(result, outputPath, bytes, options.dryRun)) {
-        return CommandResult::failure(ExitCode::RuntimeError, QStringLiteral("WRITE_FAILED"),
-                                      QStringLiteral("Failed to write action script: %1").arg(*error), {});
-    }
-    return CommandResult::success(result);
+    return finishWrite(result, outputPath, bytes, options.dryRun, QStringLiteral("Failed to write action script: %1"));
 }
 
 CommandResult handleSessionDelete(const QJsonObject &args, const ExecutionOptions &options)
