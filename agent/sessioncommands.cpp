@@ -9,6 +9,7 @@
 #include "reportgenerator.h"
 #include "savedanalysissession.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -196,6 +197,10 @@ CommandResult handlePlanScript(const QJsonObject &args, const ExecutionOptions &
     qint64 syncs = 0;
     qint64 reclaimable = 0;
     for (const FolderMatch &match : session.matches) {
+        // The script leaves out a match whose folders are not both absolute
+        // paths, so the counts leave it out too and describe the script.
+        if (!QDir::isAbsolutePath(match.folderA.path) || !QDir::isAbsolutePath(match.folderB.path))
+            continue;
         switch (actions.value(match.id, FolderActionChoice::NoAction)) {
         case FolderActionChoice::KeepADeleteB:
             ++deletions;

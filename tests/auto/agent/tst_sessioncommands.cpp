@@ -80,7 +80,9 @@ SavedAnalysisSession largeSession()
 }
 
 // Three exact duplicates (unstaged, staged NoAction, staged SyncAToB), one
-// diverged match without an action and an action for no match at all.
+// diverged match without an action, an action for no match at all, and a
+// deletion staged on a match whose folder paths are relative (which the
+// script leaves out).
 SavedAnalysisSession planSession()
 {
     SavedAnalysisSession session;
@@ -88,9 +90,13 @@ SavedAnalysisSession planSession()
     session.folderAPath = QStringLiteral("/backups/A");
     session.folderBPath = QStringLiteral("/backups/B");
     session.matches = {makeMatch(1, MatchCategory::ExactDuplicate), makeMatch(2, MatchCategory::ExactDuplicate),
-                       makeMatch(3, MatchCategory::ExactDuplicate), makeMatch(4, MatchCategory::Diverged)};
+                       makeMatch(3, MatchCategory::ExactDuplicate), makeMatch(4, MatchCategory::Diverged),
+                       makeMatch(5, MatchCategory::Diverged)};
+    session.matches[4].folderA.path = QStringLiteral("A/set5");
+    session.matches[4].folderB.path = QStringLiteral("B/set5");
     session.plannedActions.insert(session.matches.at(1).id, FolderActionChoice::NoAction);
     session.plannedActions.insert(session.matches.at(2).id, FolderActionChoice::SyncAToB);
+    session.plannedActions.insert(session.matches.at(4).id, FolderActionChoice::KeepADeleteB);
     session.plannedActions.insert(QUuid::createUuid(), FolderActionChoice::KeepADeleteB);
     return session;
 }
@@ -280,7 +286,7 @@ private slots:
         QCOMPARE(dry.exitCode, 0);
         QCOMPARE(dry.object().value("dry_run").toBool(false), true);
         QCOMPARE(dry.object().value("output_path").toString(), target);
-        QCOMPARE(dry.object().value("matches_count").toInt(), 4);
+        QCOMPARE(dry.object().value("matches_count").toInt(), 5);
         QCOMPARE(dry.object().value("bytes_written").toInteger(-1), 0);
         const qint64 wouldWrite = dry.object().value("would_write_bytes").toInteger(-1);
         QVERIFY(wouldWrite > 0);
@@ -294,7 +300,7 @@ private slots:
         const QByteArray report = fileBytes(target);
         QCOMPARE(qint64(report.size()), wouldWrite);
         QVERIFY(report.startsWith("# Quorvel Report\n\n"));
-        QVERIFY(report.contains("## Detailed Matches (4)"));
+        QVERIFY(report.contains("## Detailed Matches (5)"));
     }
 
     void reportExportOntoDirectoryFails()
