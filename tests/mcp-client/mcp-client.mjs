@@ -49,6 +49,14 @@ function makeFile(path, size) {
   truncateSync(path, size);
 }
 
+// Progress lines travel on standard error, a pipe of their own, so they may
+// arrive a little after the tool result that followed them.
+async function stderrIncludes(text) {
+  for (let waited = 0; !stderrText.includes(text) && waited < 10000; waited += 20)
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  return stderrText.includes(text);
+}
+
 // Calls a tool that must succeed and returns its result object.
 async function callOk(name, args) {
   const result = await client.callTool({ name, arguments: args });
@@ -121,7 +129,7 @@ try {
   assert.equal(single.matches[0].scope, 'internalA');
   assert.deepEqual([single.matches[0].folder_a_path, single.matches[0].folder_b_path].sort(),
     [join(a, 'dupe1'), join(a, 'dupe2')]);
-  assert.ok(stderrText.includes(`Scanning ${a}\n`), stderrText);
+  assert.ok(await stderrIncludes(`Scanning ${a}\n`), stderrText);
 
   const cross = await callOk('scan_compare', { path_a: a, path_b: b });
   assert.equal(cross.same_physical_volume, true);
@@ -131,7 +139,7 @@ try {
     ['sourceBIsSuperset', join(a, 'docs'), join(b, 'docs')],
   ]);
   assert.equal(cross.summary.reclaimable_bytes, 2300 + 4300);
-  assert.ok(stderrText.includes('Scanning A then B sequentially (same physical volume)\n'), stderrText);
+  assert.ok(await stderrIncludes('Scanning A then B sequentially (same physical volume)\n'), stderrText);
   const comprehensive = await callOk('scan_compare', { path_a: a, path_b: b, include_intra_volume: true });
   assert.equal(comprehensive.total_matches, 3);
   assert.equal(comprehensive.summary.internal_a_matches, 1);
