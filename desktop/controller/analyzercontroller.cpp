@@ -3,6 +3,7 @@
 #include "analysisjob.h"
 #include "platform/platform.h"
 #include "reportgenerator.h"
+#include "searchtext.h"
 #include "treehierarchybuilder.h"
 
 #include <QDateTime>
@@ -38,10 +39,9 @@ bool assignIfChanged(T &field, const T &value)
 
 bool matchesQuery(const FolderMatch &match, const QString &query)
 {
-    return match.folderA.name.toLower().contains(query)
-           || match.folderB.name.toLower().contains(query)
-           || match.folderA.relativePathFromRoot.toLower().contains(query)
-           || match.folderB.relativePathFromRoot.toLower().contains(query);
+    return loweredContains(match.folderA.name, query) || loweredContains(match.folderB.name, query)
+           || loweredContains(match.folderA.relativePathFromRoot, query)
+           || loweredContains(match.folderB.relativePathFromRoot, query);
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "treehierarchybuilder.h"
 
+#include "searchtext.h"
+
 #include <QHash>
 #include <QUuid>
 
@@ -100,9 +102,6 @@ std::shared_ptr<HierarchyTreeNode> buildNode(const FolderNode &record, const Bui
 std::shared_ptr<HierarchyTreeNode> filterNode(const std::shared_ptr<HierarchyTreeNode> &node,
                                               bool showUniqueFolders, const QString &query)
 {
-    const bool selfHit = query.isEmpty() || node->name.toLower().contains(query)
-                         || node->relativePath.toLower().contains(query);
-
     QList<std::shared_ptr<HierarchyTreeNode>> keptChildren;
     for (const auto &child : node->children) {
         if (auto kept = filterNode(child, showUniqueFolders, query))
@@ -111,7 +110,11 @@ std::shared_ptr<HierarchyTreeNode> filterNode(const std::shared_ptr<HierarchyTre
     const bool childKept = !keptChildren.isEmpty();
     const bool relevant = showUniqueFolders || childKept
                           || node->status.kind != TreeStatusKind::Unique;
-    if (!relevant || !(childKept || selfHit))
+    // The texts are searched only when the answer depends on them.
+    if (!relevant)
+        return nullptr;
+    if (!childKept && !loweredContains(node->name, query)
+        && !loweredContains(node->relativePath, query))
         return nullptr;
 
     auto copy = std::make_shared<HierarchyTreeNode>();

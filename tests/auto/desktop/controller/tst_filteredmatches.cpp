@@ -83,6 +83,33 @@ private slots:
         QCOMPARE(positions(all, controller.filteredMatches()), expected);
     }
 
+    void searchLowersEveryAlphabet_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QList<int>>("expected");
+        QTest::newRow("accented capitals") << QStringLiteral("ÜBERSICHT") << QList<int>{0};
+        QTest::newRow("accented, lower") << QStringLiteral("übersicht") << QList<int>{0};
+        QTest::newRow("greek") << QStringLiteral("ΑΡΧΕΊΑ") << QList<int>{1};
+        QTest::newRow("plain letters do not find accented ones") << QStringLiteral("ubersicht") << QList<int>{};
+        QTest::newRow("accented query, plain text") << QStringLiteral("phötos") << QList<int>{};
+        QTest::newRow("plain") << QStringLiteral("PHOTOS") << QList<int>{2};
+        QTest::newRow("longer than every text") << QStringLiteral("photos-and-more-photos") << QList<int>{};
+    }
+
+    void searchLowersEveryAlphabet()
+    {
+        QFETCH(QString, search);
+        QFETCH(QList<int>, expected);
+        const QList<FolderMatch> all{
+            match(folder("/A", QStringLiteral("Übersicht")), folder("/B", "x"), MatchCategory::ExactDuplicate),
+            match(folder("/A", "y"), folder("/B", QStringLiteral("Αρχεία")), MatchCategory::ExactDuplicate),
+            match(folder("/A", "Photos"), folder("/B", "z"), MatchCategory::ExactDuplicate)};
+        AnalyzerController controller;
+        controller.loadResultsForTesting(all, std::nullopt, {}, {});
+        controller.setSearchQuery(search);
+        QCOMPARE(positions(all, controller.filteredMatches()), expected);
+    }
+
     void sortOrders_data()
     {
         QTest::addColumn<SortOption>("option");
