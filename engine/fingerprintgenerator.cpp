@@ -16,13 +16,41 @@ namespace {
 // without those two characters are written unchanged.
 void appendName(QByteArray &out, const QString &name)
 {
-    const bool plain = !name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('\n'));
-    if (plain) {
+    // Most names are plain ASCII: copy those without a temporary.
+    const char16_t *chars = reinterpret_cast<const char16_t *>(name.constData());
+    const qsizetype length = name.size();
+    bool ascii = true;
+    bool special = false;
+    for (qsizetype i = 0; i < length && ascii; ++i) {
+        ascii = chars[i] < 0x80;
+        special = special || chars[i] == u'\\' || chars[i] == u'\n';
+    }
+    if (ascii && !special) {
+        const qsizetype at = out.size();
+        out.resize(at + length);
+        char *to = out.data() + at;
+        for (qsizetype i = 0; i < length; ++i)
+            to[i] = char(chars[i]);
+        return;
+    }
+    if (ascii) {
+        for (qsizetype i = 0; i < length; ++i) {
+            const char c = char(chars[i]);
+            if (c == '\\')
+                out.append("\\\\", 2);
+            else if (c == '\n')
+                out.append("\\n", 2);
+            else
+                out.append(c);
+        }
+        return;
+    }
+    if (!name.contains(QLatin1Char('\\')) && !name.contains(QLatin1Char('\n'))) {
         out += name.toUtf8();
         return;
     }
     QString escaped;
-    escaped.reserve(name.size() + 8);
+    escaped.reserve(length + 8);
     for (const QChar c : name) {
         if (c == QLatin1Char('\\'))
             escaped += QLatin1String("\\\\");
@@ -32,6 +60,22 @@ void appendName(QByteArray &out, const QString &name)
             escaped += c;
     }
     out += escaped.toUtf8();
+}
+
+void appendNumber(QByteArray &out, qint64 value)
+{
+    char digits[24];
+    char *end = digits + sizeof digits;
+    char *p = end;
+    // Work in unsigned so that the most negative value needs no special case.
+    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    do {
+        *--p = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0)
+        *--p = '-';
+    out.append(p, end - p);
 }
 
 QString digestOf(const QByteArray &lines)
@@ -69,14 +113,14 @@ QString merkleOf(std::vector<const FileItem *> &files, const QList<QPair<QString
         lines += "F:";
         appendName(lines, file->name);
         lines += ':';
-        lines += QByteArray::number(file->size);
+        appendNumber(lines, file->size);
         lines += '\n';
     }
     for (const auto *folder : folders) {
         lines += "D:";
         appendName(lines, folder->first);
         lines += ':';
-        lines += folder->second.toUtf8();
+        appendName(lines, folder->second);
         lines += '\n';
     }
     return digestOf(lines);
@@ -117,7 +161,7 @@ QString FingerprintGenerator::generateFingerprint(const QHash<QString, FileItem>
     for (const QString &key : keys) {
         appendName(lines, key);
         lines += ':';
-        lines += QByteArray::number(files.value(key).size);
+        appendNumber(lines, files.value(key).size);
         lines += '\n';
     }
     return digestOf(lines);

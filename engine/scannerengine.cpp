@@ -8,32 +8,33 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QThreadPool>
-#include <QTimeZone>
-#include <QtConcurrent/QtConcurrent>
+#include <QRunnable>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// Qt's pool hands a task to its thread under a lock that ThreadSanitizer
+// cannot see (Debian's Qt is not instrumented); these marks state that order.
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#define QV_TSAN_RELEASE(address) __tsan_release(address)
+#define QV_TSAN_ACQUIRE(address) __tsan_acquire(address)
+#else
+#define QV_TSAN_RELEASE(address) static_cast<void>(address)
+#define QV_TSAN_ACQUIRE(address) static_cast<void>(address)
+#endif
 
 namespace qv {
 
 namespace {
 
 constexpr qint64 kProgressIntervalMs = 100;
+// Levels of the fingerprint stage this large go to the pool.
 constexpr qsizetype kParallelLevelThreshold = 64;
-
-struct StackFrame {
-    QString relativePath;
-    QString absolutePath;
-};
-
-struct Totals {
-    int fileCount = 0;
-    qint64 totalSize = 0;
-};
-
-struct LevelOut {
-    QString relativePath;
-    int fileCount = 0;
-    qint64 totalSize = 0;
-    QString fingerprint;
-};
 
 QString childPathOf(const QString &parent, const QString &name)
 {
@@ -54,50 +55,160 @@ bool isNoiseEntryName(const QString &name)
     }
 }
 
-int depthOf(const QString &relativePath)
+// One registered folder. Folders are stored level by level, and the children
+// of one folder lie side by side, so a folder names them by a range.
+struct Folder {
+    QString name;
+    QString relativePath;
+    QString absolutePath;
+    QHash<QString, FileItem> files;
+    QString fingerprint;
+    qint64 ownBytes = 0;
+    qint64 totalSize = 0;
+    int fileCount = 0;
+    int firstChild = 0;
+    int childCount = 0;
+};
+
+struct Subfolder {
+    QString name;
+    QString absolutePath;
+};
+
+// What listing one folder found.
+struct Listing {
+    QHash<QString, FileItem> files;
+    std::vector<Subfolder> subfolders;
+    qint64 bytes = 0;
+};
+
+struct LevelOut {
+    int folder = 0;
+    int fileCount = 0;
+    qint64 totalSize = 0;
+    QString fingerprint;
+};
+
+// Counters of one scan, shared by the threads that list for it.
+struct ScanCounters {
+    std::atomic<int> files{0};
+    std::atomic<qint64> bytes{0};
+    std::atomic<int> folders{0};
+};
+
+// Lists one folder into `out`. `afterFile` runs after each recorded file with
+// the folder's running file count and byte sum.
+template <typename AfterFile>
+void listFolder(const QString &absolutePath, bool skipHidden, const std::atomic<bool> &cancelled,
+                Listing &out, AfterFile &&afterFile)
 {
-    return relativePath.isEmpty() ? 0 : int(relativePath.count(QLatin1Char('/'))) + 1;
+    platform::enumerateDirectoryFast(absolutePath, skipHidden, cancelled, [&](platform::RawDirEntry &&entry) {
+        if (entry.isSymlink)
+            return;
+        if (skipHidden && isNoiseEntryName(entry.name))
+            return;
+        // Names that are not valid UTF-8 decode with replacement characters
+        // and may then meet an earlier name of the folder; the first one is
+        // kept, so totals and file maps agree.
+        const bool mayRepeat = entry.name.contains(QChar::ReplacementCharacter);
+        if (entry.isDirectory && !entry.isPackage) {
+            if (mayRepeat && std::any_of(out.subfolders.cbegin(), out.subfolders.cend(),
+                                         [&](const Subfolder &s) { return s.name == entry.name; }))
+                return;
+            out.subfolders.push_back({std::move(entry.name), std::move(entry.absolutePath)});
+            return;
+        }
+        if (mayRepeat && out.files.contains(entry.name))
+            return;
+        FileItem item;
+        item.relativePath = entry.name;
+        item.name = entry.name;
+        item.size = entry.size;
+        if (entry.hasModifiedTime)
+            item.modificationDate = QDateTime::fromMSecsSinceEpoch(entry.modifiedMsecs, Qt::UTC);
+        out.bytes += entry.size;
+        out.files.emplace(std::move(entry.name), std::move(item));
+        afterFile(int(out.files.size()), out.bytes);
+    });
 }
 
-// Everything one scan keeps about its folders, keyed by relative path.
-struct ScanState {
-    QHash<QString, QString> folderPaths;
-    QHash<QString, QList<QString>> childNames;
-    // Direct files per folder, already keyed as the nodes hold them.
-    QHash<QString, QHash<QString, FileItem>> folderFiles;
-    QHash<QString, Totals> totals;
-    QHash<QString, QString> fingerprints;
+// Runs work(i) for every i below `count`, on the scanning thread and on up to
+// (pool size - 1) threads of the global pool. Threads claim indices one by
+// one; the scanning thread claims too, so a busy pool never stalls a scan,
+// and then waits until every claimed index is done. A pool task that starts
+// only after the run is over claims nothing and touches nothing but its
+// shared state, which it keeps alive.
+class ParallelRun {
+public:
+    using Work = std::function<void(std::size_t index, bool onScanningThread)>;
+    using Waiting = std::function<void(std::size_t lastStarted)>;
 
-    LevelOut aggregateFolder(const QString &path) const
+    // `waiting` runs on the scanning thread about every 100 ms while it waits
+    // for the other threads.
+    static void run(std::size_t count, const Work &work, const Waiting &waiting)
     {
-        LevelOut out;
-        out.relativePath = path;
-        const auto filesIt = folderFiles.constFind(path);
-        const QHash<QString, FileItem> ownFiles = filesIt == folderFiles.cend() ? QHash<QString, FileItem>() : *filesIt;
-        out.fileCount = int(ownFiles.size());
-        for (const FileItem &file : ownFiles)
-            out.totalSize += file.size;
+        auto state = std::make_shared<State>();
+        state->count = count;
+        state->work = &work;
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const std::size_t lanes = std::size_t(std::max(pool->maxThreadCount(), 1));
+        const std::size_t helpers = std::min(lanes - 1, count > 0 ? count - 1 : 0);
+        for (std::size_t h = 0; h < helpers; ++h) {
+            auto *task = new Task(state);
+            QV_TSAN_RELEASE(task);
+            pool->start(task);
+        }
+        while (state->claim(true)) {
+        }
+        if (state->isComplete())
+            return;
+        std::unique_lock<std::mutex> lock(state->mutex);
+        while (!state->isComplete()) {
+            state->allDone.wait_for(lock, std::chrono::milliseconds(kProgressIntervalMs));
+            if (!state->isComplete() && waiting)
+                waiting(state->lastStarted.load(std::memory_order_relaxed));
+        }
+    }
 
-        QList<QPair<QString, QString>> pairs;
-        const auto namesIt = childNames.constFind(path);
-        if (namesIt != childNames.cend()) {
-            pairs.reserve(namesIt->size());
-            for (const QString &name : *namesIt) {
-                const QString child = childPathOf(path, name);
-                const auto totalsIt = totals.constFind(child);
-                if (totalsIt != totals.cend()) {
-                    out.fileCount += totalsIt->fileCount;
-                    out.totalSize += totalsIt->totalSize;
-                }
-                const auto printIt = fingerprints.constFind(child);
-                pairs.append({name, printIt == fingerprints.cend()
-                                        ? FingerprintGenerator::emptyFolderFingerprint()
-                                        : *printIt});
+private:
+    struct State {
+        std::size_t count = 0;
+        const Work *work = nullptr;
+        std::atomic<std::size_t> next{0};
+        std::atomic<std::size_t> completed{0};
+        std::atomic<std::size_t> lastStarted{0};
+        std::mutex mutex;
+        std::condition_variable allDone;
+
+        bool claim(bool onScanningThread)
+        {
+            const std::size_t index = next.fetch_add(1, std::memory_order_relaxed);
+            if (index >= count)
+                return false;
+            lastStarted.store(index, std::memory_order_relaxed);
+            (*work)(index, onScanningThread);
+            if (completed.fetch_add(1, std::memory_order_acq_rel) + 1 == count) {
+                const std::lock_guard<std::mutex> lock(mutex);
+                allDone.notify_all();
+            }
+            return true;
+        }
+        bool isComplete() const { return completed.load(std::memory_order_acquire) == count; }
+    };
+
+    class Task final : public QRunnable {
+    public:
+        explicit Task(std::shared_ptr<State> state) : m_state(std::move(state)) {}
+        void run() override
+        {
+            QV_TSAN_ACQUIRE(this);
+            while (m_state->claim(false)) {
             }
         }
-        out.fingerprint = FingerprintGenerator::merkleFingerprintOfFileMap(ownFiles, pairs);
-        return out;
-    }
+
+    private:
+        std::shared_ptr<State> m_state;
+    };
 };
 
 } // namespace
@@ -133,81 +244,106 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
     const QString rootItemName = rootInfo.fileName();
     const bool skipHidden = settings.ignoreHiddenAndSystemFiles;
 
-    ScanState state;
-    state.folderPaths.insert(QString(), root);
-    state.childNames.insert(QString(), {});
-    state.folderFiles.insert(QString(), {});
-
-    QList<StackFrame> stack;
-    stack.reserve(256);
-    stack.append({QString(), root});
+    // The tree is listed level by level: all folders of one depth, then the
+    // next. `levelStart[d]` is the index of the first folder of depth d.
+    std::vector<Folder> folders;
+    folders.reserve(1024);
+    folders.emplace_back();
+    folders.back().absolutePath = root;
+    std::vector<int> levelStart{0};
 
     QElapsedTimer timer;
     timer.start();
-    int fileCounter = 0;
-    qint64 byteCounter = 0;
+    ScanCounters counters;
+    counters.folders.store(1, std::memory_order_relaxed);
     qint64 lastReportMs = 0;
+    int filesAtLastReport = 0;
 
-    // A folder's files and subfolders are gathered here while it is listed and
-    // moved into the maps once, so the listing makes no map lookups per entry.
-    QList<QString> subfolderNames;
-    QList<StackFrame> subfolders;
+    auto report = [&](const QString &item, int files, qint64 bytes) {
+        progress(ScanProgress{item, files, bytes, counters.folders.load(std::memory_order_relaxed),
+                              double(lastReportMs) / 1000.0});
+    };
+    // Throttled report after the scanning thread recorded a file of the
+    // folder `item`, whose own counts are not yet in the shared counters.
+    auto afterOwnFile = [&](const QString &item, int files, qint64 bytes) {
+        if (!progress)
+            return;
+        const qint64 now = timer.elapsed();
+        if (now - lastReportMs < kProgressIntervalMs)
+            return;
+        lastReportMs = now;
+        const int total = counters.files.load(std::memory_order_relaxed) + files;
+        filesAtLastReport = total;
+        report(item, total, counters.bytes.load(std::memory_order_relaxed) + bytes);
+    };
+    auto itemOf = [&](const QString &relative) -> const QString & {
+        return relative.isEmpty() ? rootItemName : relative;
+    };
 
-    while (!stack.isEmpty() && !cancelled.load(std::memory_order_relaxed)) {
-        const StackFrame frame = stack.takeLast();
-        const QString &relative = frame.relativePath;
-        const QString &currentItem = relative.isEmpty() ? rootItemName : relative;
-        QHash<QString, FileItem> files;
-        subfolderNames.clear();
-        subfolders.clear();
+    while (!cancelled.load(std::memory_order_relaxed)) {
+        const std::size_t begin = std::size_t(levelStart.back());
+        const std::size_t end = folders.size();
+        if (begin == end)
+            break;
+        const std::size_t count = end - begin;
 
-        platform::enumerateDirectoryFast(
-            frame.absolutePath, skipHidden, cancelled, [&](platform::RawDirEntry &&entry) {
-                if (entry.isSymlink)
-                    return;
-                if (skipHidden && isNoiseEntryName(entry.name))
-                    return;
-                // Names that are not valid UTF-8 decode with replacement
-                // characters and may then meet an earlier name of the folder;
-                // the first one is kept, so totals and file maps agree.
-                const bool mayRepeat = entry.name.contains(QChar::ReplacementCharacter);
-                if (entry.isDirectory && !entry.isPackage) {
-                    if (mayRepeat && subfolderNames.contains(entry.name))
-                        return;
-                    subfolders.append({childPathOf(relative, entry.name), std::move(entry.absolutePath)});
-                    subfolderNames.append(std::move(entry.name));
-                    return;
-                }
-                if (mayRepeat && files.contains(entry.name))
-                    return;
-                FileItem item;
-                item.relativePath = entry.name;
-                item.name = entry.name;
-                item.size = entry.size;
-                if (entry.hasModifiedTime)
-                    item.modificationDate = QDateTime::fromMSecsSinceEpoch(entry.modifiedMsecs, Qt::UTC);
-                ++fileCounter;
-                byteCounter += item.size;
-                files.emplace(std::move(entry.name), std::move(item));
+        // Every folder of the level is listed at once; a level may well be a
+        // handful of huge folders, so even two are shared out.
+        std::vector<Listing> results(count);
+        const ParallelRun::Work listOne = [&](std::size_t index, bool onScanningThread) {
+            if (cancelled.load(std::memory_order_relaxed))
+                return;
+            const Folder &folder = folders[begin + index];
+            Listing &out = results[index];
+            if (onScanningThread && progress) {
+                const QString &item = itemOf(folder.relativePath);
+                listFolder(folder.absolutePath, skipHidden, cancelled, out,
+                           [&](int files, qint64 bytes) { afterOwnFile(item, files, bytes); });
+            } else {
+                listFolder(folder.absolutePath, skipHidden, cancelled, out, [](int, qint64) {});
+            }
+            counters.files.fetch_add(int(out.files.size()), std::memory_order_relaxed);
+            counters.bytes.fetch_add(out.bytes, std::memory_order_relaxed);
+            counters.folders.fetch_add(int(out.subfolders.size()), std::memory_order_relaxed);
+        };
+        ParallelRun::run(count, listOne, [&](std::size_t lastStarted) {
+            if (!progress)
+                return;
+            const qint64 now = timer.elapsed();
+            const int files = counters.files.load(std::memory_order_relaxed);
+            if (now - lastReportMs < kProgressIntervalMs || files <= filesAtLastReport)
+                return;
+            lastReportMs = now;
+            filesAtLastReport = files;
+            report(itemOf(folders[begin + lastStarted].relativePath), files,
+                   counters.bytes.load(std::memory_order_relaxed));
+        });
+        if (cancelled.load(std::memory_order_relaxed))
+            break;
 
-                if (progress) {
-                    const qint64 now = timer.elapsed();
-                    if (now - lastReportMs >= kProgressIntervalMs) {
-                        lastReportMs = now;
-                        progress(ScanProgress{currentItem, fileCounter, byteCounter,
-                                              int(state.folderPaths.size() + subfolders.size()),
-                                              double(now) / 1000.0});
-                    }
-                }
-            });
-
-        state.folderFiles[relative] = std::move(files);
-        state.childNames[relative] = subfolderNames;
-        for (StackFrame &child : subfolders) {
-            state.folderPaths.insert(child.relativePath, child.absolutePath);
-            state.childNames.insert(child.relativePath, {});
-            state.folderFiles.insert(child.relativePath, {});
-            stack.append(std::move(child));
+        // Merge the level in its own order: each folder's children become a
+        // run of the next level.
+        levelStart.push_back(int(end));
+        std::size_t children = 0;
+        for (const Listing &listing : results)
+            children += listing.subfolders.size();
+        if (folders.capacity() < end + children)
+            folders.reserve(std::max(end + children, folders.capacity() * 2));
+        for (std::size_t k = 0; k < count; ++k) {
+            Listing &listing = results[k];
+            Folder &folder = folders[begin + k];
+            folder.files = std::move(listing.files);
+            folder.ownBytes = listing.bytes;
+            folder.firstChild = int(folders.size());
+            folder.childCount = int(listing.subfolders.size());
+            const QString parentPath = folder.relativePath;
+            for (Subfolder &child : listing.subfolders) {
+                Folder next;
+                next.relativePath = childPathOf(parentPath, child.name);
+                next.name = std::move(child.name);
+                next.absolutePath = std::move(child.absolutePath);
+                folders.push_back(std::move(next));
+            }
         }
     }
 
@@ -216,70 +352,77 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
         return result;
     }
 
-    const qsizetype folderCount = state.folderPaths.size();
+    const int fileCounter = counters.files.load(std::memory_order_relaxed);
+    const qint64 byteCounter = counters.bytes.load(std::memory_order_relaxed);
     if (progress)
         progress(ScanProgress{QStringLiteral("Computing hardware-accelerated structural fingerprints..."),
-                              fileCounter, byteCounter, int(folderCount), timer.elapsed() / 1000.0});
+                              fileCounter, byteCounter, int(folders.size()), timer.elapsed() / 1000.0});
 
-    QList<QList<QString>> depthBuckets;
-    for (auto it = state.folderPaths.cbegin(); it != state.folderPaths.cend(); ++it) {
-        const int depth = depthOf(it.key());
-        if (depth >= depthBuckets.size())
-            depthBuckets.resize(depth + 1);
-        depthBuckets[depth].append(it.key());
-    }
-
-    state.totals.reserve(folderCount);
-    state.fingerprints.reserve(folderCount);
-    for (qsizetype depth = depthBuckets.size() - 1; depth >= 0; --depth) {
+    // Totals and fingerprints, deepest level first: every child is done
+    // before its parent. Inside a level folders read only their children.
+    auto aggregateFolder = [&folders](int index) {
+        const Folder &folder = folders[std::size_t(index)];
+        LevelOut out;
+        out.folder = index;
+        out.fileCount = int(folder.files.size());
+        out.totalSize = folder.ownBytes;
+        QList<QPair<QString, QString>> pairs;
+        pairs.reserve(folder.childCount);
+        for (int c = folder.firstChild; c < folder.firstChild + folder.childCount; ++c) {
+            const Folder &child = folders[std::size_t(c)];
+            out.fileCount += child.fileCount;
+            out.totalSize += child.totalSize;
+            pairs.append({child.name, child.fingerprint});
+        }
+        out.fingerprint = FingerprintGenerator::merkleFingerprintOfFileMap(folder.files, pairs);
+        return out;
+    };
+    auto store = [&folders](LevelOut &out) {
+        Folder &folder = folders[std::size_t(out.folder)];
+        folder.fileCount = out.fileCount;
+        folder.totalSize = out.totalSize;
+        folder.fingerprint = std::move(out.fingerprint);
+    };
+    levelStart.push_back(int(folders.size()));
+    for (std::size_t depth = levelStart.size() - 1; depth-- > 0;) {
         if (cancelled.load(std::memory_order_relaxed)) {
             result.cancelled = true;
             return result;
         }
-        const QList<QString> &bucket = depthBuckets[depth];
-        if (bucket.isEmpty())
-            continue;
-        if (bucket.size() < kParallelLevelThreshold) {
-            for (const QString &path : bucket) {
-                LevelOut out = state.aggregateFolder(path);
-                state.totals.insert(path, Totals{out.fileCount, out.totalSize});
-                state.fingerprints.insert(path, std::move(out.fingerprint));
+        const int begin = levelStart[depth];
+        const int end = levelStart[depth + 1];
+        if (end - begin < kParallelLevelThreshold) {
+            for (int i = begin; i < end; ++i) {
+                LevelOut out = aggregateFolder(i);
+                store(out);
             }
             continue;
         }
-        const ScanState &readOnly = state;
-        const QList<LevelOut> level = QtConcurrent::blockingMappedReduced<QList<LevelOut>>(
-            QThreadPool::globalInstance(), bucket,
-            [&readOnly](const QString &path) { return readOnly.aggregateFolder(path); },
-            [](QList<LevelOut> &all, const LevelOut &out) { all.append(out); },
-            QtConcurrent::OrderedReduce);
-        for (const LevelOut &out : level) {
-            state.totals.insert(out.relativePath, Totals{out.fileCount, out.totalSize});
-            state.fingerprints.insert(out.relativePath, out.fingerprint);
-        }
+        // A wide level is shared out; each folder's result goes to its own
+        // slot and is stored on the scanning thread in the level's order.
+        std::vector<LevelOut> level(std::size_t(end - begin));
+        ParallelRun::run(level.size(), [&](std::size_t index, bool) {
+            level[index] = aggregateFolder(begin + int(index));
+        }, {});
+        for (LevelOut &out : level)
+            store(out);
     }
 
-    result.folders.reserve(folderCount);
-    for (const QList<QString> &bucket : std::as_const(depthBuckets)) {
-        for (const QString &path : bucket) {
-            FolderNode node;
-            node.path = state.folderPaths.value(path);
-            if (path.isEmpty()) {
-                node.name = QFileInfo(node.path).fileName();
-            } else {
-                node.name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-            }
-            if (node.name.isEmpty())
-                node.name = node.path;
-            node.relativePathFromRoot = path;
-            const Totals totals = state.totals.value(path);
-            node.totalFilesCount = totals.fileCount;
-            node.totalByteSize = totals.totalSize;
-            node.subfolderCount = int(state.childNames.value(path).size());
-            node.descendantFiles = state.folderFiles.take(path);
-            node.structuralFingerprint = state.fingerprints.value(path, FingerprintGenerator::emptyFolderFingerprint());
-            result.folders.append(std::move(node));
-        }
+    // Nodes take the folders' strings and file maps; nothing is copied.
+    result.folders.reserve(qsizetype(folders.size()));
+    for (Folder &folder : folders) {
+        FolderNode node;
+        node.name = folder.relativePath.isEmpty() ? QFileInfo(folder.absolutePath).fileName() : std::move(folder.name);
+        if (node.name.isEmpty())
+            node.name = folder.absolutePath;
+        node.path = std::move(folder.absolutePath);
+        node.relativePathFromRoot = std::move(folder.relativePath);
+        node.totalFilesCount = folder.fileCount;
+        node.totalByteSize = folder.totalSize;
+        node.subfolderCount = folder.childCount;
+        node.descendantFiles = std::move(folder.files);
+        node.structuralFingerprint = std::move(folder.fingerprint);
+        result.folders.append(std::move(node));
     }
 
     if (progress)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the normal and the sanitizer configuration,
-# runs every test in both, then the fuzz targets and the MCP client test.
+# runs every test in both, the scanner's tests under ThreadSanitizer, then the
+# fuzz targets and the MCP client test.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
@@ -20,6 +21,16 @@ ctest --test-dir build/release --output-on-failure --no-tests=error -j "$jobs"
 echo "== tests (address and undefined-behaviour sanitizers)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$jobs"
+
+echo "== scanner tests (thread sanitizer)"
+# Only the scanner runs threads of its own; its two test programs alone are
+# built, to keep the run short. tests/tsan.supp says why it is needed.
+cmake -S "$top" -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=thread -DQV_BUILD_TESTS=ON \
+    -DQV_BUILD_BENCH=OFF >/dev/null
+cmake --build build/tsan --target tst_scannerengine tst_fingerprintgenerator
+TSAN_OPTIONS="halt_on_error=1 suppressions=$top/tests/tsan.supp" \
+    ctest --test-dir build/tsan --output-on-failure --no-tests=error -j "$jobs" \
+    -R '^(tst_scannerengine|tst_fingerprintgenerator)$'
 
 if [ -d fuzz ] && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     echo "== fuzz targets, 60 s each, in parallel"

@@ -3,6 +3,8 @@
 #include "fixturetree.h"
 
 #include <QCryptographicHash>
+#include <QScopeGuard>
+#include <QThreadPool>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -11,6 +13,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <functional>
 
 using namespace qv;
@@ -447,13 +451,25 @@ private slots:
     void cancelledWhileListing()
     {
         // Listing reports come only after 100 ms of listing, so the tree grows
-        // until a scan takes that long.
+        // until a scan takes that long; one lane keeps that tree small.
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int lanes = pool->maxThreadCount();
+        pool->setMaxThreadCount(1);
+        const auto restore = qScopeGuard([&] { pool->setMaxThreadCount(lanes); });
         FixtureTree tree;
         int made = 0;
         for (int round = 0; round < 6; ++round) {
             const int target = 20000 << round;
-            for (; made < target; ++made)
-                tree.addFile(QStringLiteral("d%1/e%2/f%3").arg(made / 2000).arg(made / 100 % 20).arg(made % 100), 1);
+            for (; made < target; ++made) {
+                const QByteArray folder = QFile::encodeName(tree.path(
+                    QStringLiteral("d%1/e%2").arg(made / 2000).arg(made / 100 % 20)));
+                if (made % 100 == 0)
+                    QDir().mkpath(QFile::decodeName(folder));
+                const int fd = ::open((folder + "/f" + QByteArray::number(made % 100)).constData(),
+                                      O_CREAT | O_WRONLY, 0644);
+                QVERIFY(fd >= 0);
+                ::close(fd);
+            }
             std::atomic<bool> flag{false};
             QList<ScanProgress> seen;
             const Scan scan = runScan(tree.root(), true, &flag, [&](const ScanProgress &report) {
@@ -517,6 +533,103 @@ private slots:
         QCOMPARE(scan.node("level").totalFilesCount, count + count / 2);
         QCOMPARE(scan.node("level").totalByteSize, bytes);
         QCOMPARE(scan.node("level").subfolderCount, count);
+    }
+
+    void parallelAndOneThreadScansAgree()
+    {
+        // Wide levels are listed by the pool; with one lane the scanning
+        // thread lists everything itself. Both must give the same nodes.
+        FixtureTree tree;
+        for (int i = 0; i < 300; ++i) {
+            const QString folder = QStringLiteral("w%1/x%2").arg(i % 90).arg(i % 7);
+            tree.addFile(folder + QStringLiteral("/f%1.dat").arg(i), i * 37);
+            if (i % 5 == 0)
+                tree.addFolder(folder + QStringLiteral("/empty%1").arg(i));
+            if (i % 11 == 0)
+                tree.addFile(folder + QStringLiteral("/deep/er/g%1").arg(i), i);
+        }
+        QThreadPool *pool = QThreadPool::globalInstance();
+        const int lanes = pool->maxThreadCount();
+        const auto restore = qScopeGuard([&] { pool->setMaxThreadCount(lanes); });
+        pool->setMaxThreadCount(1);
+        const Scan single = runScan(tree.root());
+        pool->setMaxThreadCount(std::max(lanes, 8));
+        const Scan parallel = runScan(tree.root());
+        verifyInvariants(single);
+        verifyInvariants(parallel);
+        QCOMPARE(parallel.result.folders.size(), single.result.folders.size());
+        for (const FolderNode &one : single.result.folders) {
+            const FolderNode &other = parallel.node(one.relativePathFromRoot);
+            QCOMPARE(other.relativePathFromRoot, one.relativePathFromRoot);
+            QCOMPARE(other.name, one.name);
+            QCOMPARE(other.path, one.path);
+            QCOMPARE(other.totalFilesCount, one.totalFilesCount);
+            QCOMPARE(other.totalByteSize, one.totalByteSize);
+            QCOMPARE(other.subfolderCount, one.subfolderCount);
+            QCOMPARE(other.structuralFingerprint, one.structuralFingerprint);
+            QCOMPARE(other.descendantFiles.keys().size(), one.descendantFiles.size());
+            for (auto it = one.descendantFiles.cbegin(); it != one.descendantFiles.cend(); ++it) {
+                const FileItem theirs = other.descendantFiles.value(it.key());
+                QCOMPARE(theirs.name, it->name);
+                QCOMPARE(theirs.size, it->size);
+                QCOMPARE(theirs.modificationDate, it->modificationDate);
+            }
+        }
+        QCOMPARE(parallel.node("").totalFilesCount, 300 + 28);
+        QCOMPARE(single.reports.last().filesScanned, parallel.reports.last().filesScanned);
+    }
+
+    void twoScansAtOnce()
+    {
+        FixtureTree first;
+        FixtureTree second;
+        for (int i = 0; i < 400; ++i) {
+            first.addFile(QStringLiteral("a%1/b%2/f%3").arg(i % 70).arg(i % 3).arg(i), i);
+            second.addFile(QStringLiteral("c%1/f%2").arg(i % 130).arg(i), 2 * i);
+        }
+        const Scan firstAlone = runScan(first.root());
+        const Scan secondAlone = runScan(second.root());
+        Scan firstTogether;
+        Scan secondTogether;
+        std::thread other([&] { secondTogether = runScan(second.root()); });
+        firstTogether = runScan(first.root());
+        other.join();
+        for (const auto &[alone, together] : {std::pair{&firstAlone, &firstTogether}, std::pair{&secondAlone, &secondTogether}}) {
+            verifyInvariants(*together);
+            QCOMPARE(together->result.folders.size(), alone->result.folders.size());
+            for (const FolderNode &node : alone->result.folders) {
+                QCOMPARE(together->node(node.relativePathFromRoot).structuralFingerprint, node.structuralFingerprint);
+                QCOMPARE(together->node(node.relativePathFromRoot).totalByteSize, node.totalByteSize);
+            }
+        }
+        QCOMPARE(firstTogether.node("").totalByteSize, qint64(399 * 400 / 2));
+        QCOMPARE(secondTogether.node("").totalByteSize, qint64(399 * 400));
+    }
+
+    void flagRaisedFromAnotherThreadStopsTheWorkers()
+    {
+        // However far the scan got, it ends in exactly one of two states, and
+        // a cancelled one has sent no "Indexing complete".
+        FixtureTree tree;
+        for (int i = 0; i < 3000; ++i)
+            tree.addFile(QStringLiteral("p%1/q%2/f%3").arg(i % 150).arg(i % 4).arg(i), 1);
+        for (int delayMs : {0, 1, 3, 10}) {
+            std::atomic<bool> flag{false};
+            std::thread raiser([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+                flag.store(true);
+            });
+            const Scan scan = runScan(tree.root(), true, &flag);
+            raiser.join();
+            QVERIFY(scan.result.success != scan.result.cancelled);
+            if (scan.result.cancelled) {
+                QVERIFY(scan.result.folders.isEmpty());
+                QVERIFY(scan.reports.isEmpty() || scan.reports.last().currentItem != kDone);
+            } else {
+                verifyInvariants(scan);
+                QCOMPARE(scan.node("").totalFilesCount, 3000);
+            }
+        }
     }
 
     void progressEndsWithBothPhases()
