@@ -35,6 +35,8 @@ namespace {
 constexpr qint64 kProgressIntervalMs = 100;
 // Levels of the fingerprint stage this large go to the pool.
 constexpr qsizetype kParallelLevelThreshold = 64;
+// Folder nodes are built in runs of this many.
+constexpr std::size_t kNodeChunk = 1024;
 
 QString childPathOf(const QString &parent, const QString &name)
 {
@@ -266,7 +268,8 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
     // Throttled report after the scanning thread recorded a file of the
     // folder `item`, whose own counts are not yet in the shared counters.
     auto afterOwnFile = [&](const QString &item, int files, qint64 bytes) {
-        if (!progress)
+        // The clock is read once every 64 files of a folder.
+        if (!progress || files % 64 != 1)
             return;
         const qint64 now = timer.elapsed();
         if (now - lastReportMs < kProgressIntervalMs)
@@ -408,21 +411,39 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
             store(out);
     }
 
-    // Nodes take the folders' strings and file maps; nothing is copied.
+    // Nodes take the folders' strings and file maps; nothing is copied. Each
+    // node draws a random id, so runs of nodes are built on the pool and
+    // then moved into the result in folder order.
+    const std::size_t chunkCount = (folders.size() + kNodeChunk - 1) / kNodeChunk;
+    std::vector<QList<FolderNode>> chunks(chunkCount);
+    ParallelRun::run(chunkCount, [&](std::size_t chunk, bool) {
+        const std::size_t first = chunk * kNodeChunk;
+        const std::size_t last = std::min(folders.size(), first + kNodeChunk);
+        QList<FolderNode> &nodes = chunks[chunk];
+        nodes.reserve(qsizetype(last - first));
+        for (std::size_t i = first; i < last; ++i) {
+            Folder &folder = folders[i];
+            FolderNode node;
+            node.name = folder.relativePath.isEmpty() ? QFileInfo(folder.absolutePath).fileName()
+                                                      : std::move(folder.name);
+            if (node.name.isEmpty())
+                node.name = folder.absolutePath;
+            node.path = std::move(folder.absolutePath);
+            node.relativePathFromRoot = std::move(folder.relativePath);
+            node.totalFilesCount = folder.fileCount;
+            node.totalByteSize = folder.totalSize;
+            node.subfolderCount = folder.childCount;
+            node.descendantFiles = std::move(folder.files);
+            node.structuralFingerprint = std::move(folder.fingerprint);
+            nodes.append(std::move(node));
+        }
+    }, {});
     result.folders.reserve(qsizetype(folders.size()));
-    for (Folder &folder : folders) {
-        FolderNode node;
-        node.name = folder.relativePath.isEmpty() ? QFileInfo(folder.absolutePath).fileName() : std::move(folder.name);
-        if (node.name.isEmpty())
-            node.name = folder.absolutePath;
-        node.path = std::move(folder.absolutePath);
-        node.relativePathFromRoot = std::move(folder.relativePath);
-        node.totalFilesCount = folder.fileCount;
-        node.totalByteSize = folder.totalSize;
-        node.subfolderCount = folder.childCount;
-        node.descendantFiles = std::move(folder.files);
-        node.structuralFingerprint = std::move(folder.fingerprint);
-        result.folders.append(std::move(node));
+    std::vector<Folder>().swap(folders);
+    for (QList<FolderNode> &nodes : chunks) {
+        for (FolderNode &node : nodes)
+            result.folders.append(std::move(node));
+        nodes = QList<FolderNode>();
     }
 
     if (progress)
