@@ -181,16 +181,14 @@ private slots:
                  QStringLiteral("Session file not found: %1").arg(m_dir.filePath("missing.qvsession")));
     }
 
+    // How the command line's switches and the arguments combine; the single
+    // switches are covered with the session commands.
     void confirmationAndDryRun_data()
     {
         QTest::addColumn<QStringList>("flags");
         QTest::addColumn<QJsonObject>("extra");
         QTest::addColumn<bool>("deleted");
 
-        QTest::newRow("--dry-run") << QStringList{"--dry-run"} << QJsonObject() << false;
-        QTest::newRow("dry_run argument") << QStringList() << QJsonObject{{"dry_run", true}} << false;
-        QTest::newRow("--yes") << QStringList{"--yes"} << QJsonObject() << true;
-        QTest::newRow("yes argument") << QStringList() << QJsonObject{{"yes", true}} << true;
         QTest::newRow("--yes with yes false") << QStringList{"--yes"} << QJsonObject{{"yes", false}} << true;
         QTest::newRow("confirmed dry run") << QStringList{"--yes", "--dry-run"} << QJsonObject() << false;
         QTest::newRow("yes and dry_run arguments") << QStringList() << QJsonObject{{"yes", true}, {"dry_run", true}} << false;
