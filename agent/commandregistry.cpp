@@ -141,25 +141,32 @@ QString CommandRegistry::validateArgs(const QJsonObject &inputSchema, const QJso
         }
         const QJsonObject property = properties.value(key).toObject();
         const QString type = property.value(QLatin1StringView("type")).toString();
-        const bool hasMinimum = property.contains(QLatin1StringView("minimum"));
-        const bool hasMaximum = property.contains(QLatin1StringView("maximum"));
-        const QJsonValue minimum = property.value(QLatin1StringView("minimum"));
-        const QJsonValue maximum = property.value(QLatin1StringView("maximum"));
+        // The minimum is tested first; integer bounds print as ints, number
+        // bounds in the shortest general form (0.1, 1).
+        const auto boundFailure = [&](bool integerBounds) -> QString {
+            const auto boundText = [integerBounds](const QJsonValue &bound) {
+                return integerBounds ? QString::number(bound.toInt()) : QString::number(bound.toDouble(), 'g', 6);
+            };
+            const double number = value.toDouble();
+            const QJsonValue minimum = property.value(QLatin1StringView("minimum"));
+            const QJsonValue maximum = property.value(QLatin1StringView("maximum"));
+            if (property.contains(QLatin1StringView("minimum")) && number < minimum.toDouble())
+                return QStringLiteral("Argument '%1' must be >= %2.").arg(key, boundText(minimum));
+            if (property.contains(QLatin1StringView("maximum")) && number > maximum.toDouble())
+                return QStringLiteral("Argument '%1' must be <= %2.").arg(key, boundText(maximum));
+            return {};
+        };
 
         if (type == QLatin1StringView("integer")) {
             if (!value.isDouble() || std::floor(value.toDouble()) != value.toDouble())
                 return QStringLiteral("Argument '%1' must be an integer.").arg(key);
-            if (hasMinimum && value.toDouble() < minimum.toDouble())
-                return QStringLiteral("Argument '%1' must be >= %2.").arg(key).arg(minimum.toInt());
-            if (hasMaximum && value.toDouble() > maximum.toDouble())
-                return QStringLiteral("Argument '%1' must be <= %2.").arg(key).arg(maximum.toInt());
+            if (const QString failure = boundFailure(true); !failure.isEmpty())
+                return failure;
         } else if (type == QLatin1StringView("number")) {
             if (!value.isDouble())
                 return QStringLiteral("Argument '%1' must be a number.").arg(key);
-            if (hasMinimum && value.toDouble() < minimum.toDouble())
-                return QStringLiteral("Argument '%1' must be >= %2.").arg(key).arg(minimum.toDouble());
-            if (hasMaximum && value.toDouble() > maximum.toDouble())
-                return QStringLiteral("Argument '%1' must be <= %2.").arg(key).arg(maximum.toDouble());
+            if (const QString failure = boundFailure(false); !failure.isEmpty())
+                return failure;
         } else if (type == QLatin1StringView("boolean")) {
             if (!value.isBool())
                 return QStringLiteral("Argument '%1' must be a boolean.").arg(key);

@@ -199,12 +199,8 @@ private slots:
         QFETCH(QStringList, flags);
         QFETCH(QJsonObject, extra);
         QFETCH(bool, deleted);
-        QTemporaryDir dir;
-        const QString path = dir.filePath("old.qvsession");
-        QFile file(path);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write("0123456789"), qint64(10));
-        file.close();
+        FixtureTree tree;
+        const QString path = tree.addFile("old.qvsession", 10, "0123456789");
 
         QJsonObject args = extra;
         args.insert("session_path", path);

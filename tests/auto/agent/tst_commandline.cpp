@@ -2,11 +2,11 @@
 // argument validation and confirmation, run through the built program.
 
 #include "clirunner.h"
+#include "commandschemas.h"
+#include "fixturetree.h"
 
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonParseError>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -24,21 +24,6 @@ const QByteArray kUsage =
 const QString kFlagsHint = QStringLiteral("Supported flags: --json, --fields, --limit, --cursor, --dry-run, --yes.");
 const QString kJsonHint = QStringLiteral("Pass a JSON object, e.g. --json '{\"path\":\"/Volumes/DriveA\"}'");
 const QString kListHint = QStringLiteral("Run 'quorvel-cli agent list' to see available commands.");
-
-QString qtParseError(const QByteArray &text)
-{
-    QJsonParseError error;
-    QJsonDocument::fromJson(text, &error);
-    return QStringLiteral("Invalid JSON in --json: %1").arg(error.errorString());
-}
-
-QJsonObject expectedSchemas()
-{
-    QFile file(QFINDTESTDATA("commandschemas.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
 
 // Standard output holds exactly one compact JSON line.
 void verifySingleLine(const CliRun &run)
@@ -193,17 +178,17 @@ private slots:
         QTest::newRow("unknown command, bad flag") << QStringList{"agent", "run", "nosuch", "--bogus"} << QByteArray() << 2
             << usageCode << "Unknown option '--bogus'." << kFlagsHint << false;
         QTest::newRow("unknown command, bad JSON") << QStringList{"agent", "run", "nosuch", "--json", "{"} << QByteArray() << 2
-            << "INVALID_JSON" << qtParseError("{") << kJsonHint << false;
+            << "INVALID_JSON" << "Invalid JSON in --json: " + qtParseError("{") << kJsonHint << false;
         QTest::newRow("--json followed by --yes") << run + QStringList{"--json", "--yes"} << QByteArray() << 2
-            << "INVALID_JSON" << qtParseError("--yes") << kJsonHint << false;
+            << "INVALID_JSON" << "Invalid JSON in --json: " + qtParseError("--yes") << kJsonHint << false;
         QTest::newRow("empty JSON text") << run + QStringList{"--json", ""} << QByteArray() << 2
-            << "INVALID_JSON" << qtParseError("") << kJsonHint << false;
+            << "INVALID_JSON" << "Invalid JSON in --json: " + qtParseError("") << kJsonHint << false;
         QTest::newRow("JSON array") << run + QStringList{"--json", "[{\"path\":\"/tmp\"}]"} << QByteArray() << 2
             << "INVALID_JSON" << "--json payload must be a JSON object." << kJsonHint << false;
         QTest::newRow("array from stdin") << run + QStringList{"--json", "-"} << QByteArray("[]") << 2
             << "INVALID_JSON" << "--json payload must be a JSON object." << kJsonHint << false;
         QTest::newRow("bad JSON from stdin") << run + QStringList{"--json", "-"} << QByteArray("{\"path\":") << 2
-            << "INVALID_JSON" << qtParseError("{\"path\":") << kJsonHint << false;
+            << "INVALID_JSON" << "Invalid JSON in --json: " + qtParseError("{\"path\":") << kJsonHint << false;
         QTest::newRow("unknown command, clean line") << QStringList{"agent", "run", "nosuch", "--limit", "5", "--json", "{}"}
             << QByteArray() << 4 << "COMMAND_NOT_FOUND" << "Unknown command 'nosuch'." << kListHint << false;
         QTest::newRow("command name case") << QStringList{"agent", "run", "SCAN_SINGLE"} << QByteArray() << 4
@@ -320,12 +305,8 @@ private slots:
     {
         QFETCH(QStringList, flags);
         QFETCH(QString, extra);
-        QTemporaryDir dir;
-        const QString session = dir.filePath("old.qvsession");
-        QFile file(session);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("{}");
-        file.close();
+        FixtureTree tree;
+        const QString session = tree.addFile("old.qvsession", 2, "{}");
 
         const QString json = QStringLiteral("{\"session_path\":\"%1\"%2}").arg(session, extra);
         const CliRun run = runCli(QStringList{"agent", "run", "session_delete", "--json", json} + flags);

@@ -148,6 +148,8 @@ private slots:
                                     << QByteArray(R"({"s":null})") << "Argument 's' must be a string.";
         QTest::newRow("integer bound printed as int") << QByteArray(R"({"properties":{"n":{"type":"integer","minimum":1.5}}})")
                                                       << QByteArray(R"({"n":1})") << "Argument 'n' must be >= 0.";
+        QTest::newRow("placeholder in a key") << QByteArray(R"({"properties":{"n%2":{"type":"integer","minimum":5}}})")
+                                              << QByteArray(R"({"n%2":1})") << "Argument 'n%2' must be >= 5.";
         QTest::newRow("required order") << QByteArray(R"({"required":["b","a"]})") << QByteArray("{}")
                                         << "Missing required argument 'b'.";
         QTest::newRow("no schema at all") << QByteArray("{}") << QByteArray(R"({"anything":true})") << QString();

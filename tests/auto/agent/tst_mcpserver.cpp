@@ -1,11 +1,11 @@
 // Transcript tests of `quorvel-cli mcp`: lines in, response lines out.
 
 #include "clirunner.h"
+#include "commandschemas.h"
+#include "fixturetree.h"
 
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonParseError>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -36,21 +36,6 @@ QList<QJsonObject> responses(const CliRun &run)
 CliRun runMcp(const QByteArray &transcript)
 {
     return runCli({"mcp"}, transcript);
-}
-
-QJsonObject expectedSchemas()
-{
-    QFile file(QFINDTESTDATA("commandschemas.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
-
-QString qtParseError(const QByteArray &text)
-{
-    QJsonParseError error;
-    QJsonDocument::fromJson(text, &error);
-    return error.errorString();
 }
 
 QJsonObject errorResponse(const QJsonValue &id, int code, const QString &message)
@@ -232,12 +217,8 @@ private slots:
     // acted on, not even a confirmed delete.
     void silentLines()
     {
-        QTemporaryDir dir;
-        const QString session = dir.filePath("keep.qvsession");
-        QFile file(session);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write("{}");
-        file.close();
+        FixtureTree tree;
+        const QString session = tree.addFile("keep.qvsession", 2, "{}");
 
         const QJsonObject arguments{{"session_path", session}, {"yes", true}};
         const QByteArray deleteNotification = QJsonDocument(QJsonObject{
