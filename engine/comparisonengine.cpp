@@ -8,6 +8,8 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -166,28 +168,89 @@ private:
     std::vector<int> m_next;
 };
 
+// File names numbered in order of first sight, in an open-addressing table
+// of (hash, name) whose names point into the folders' own file maps: a
+// look-up hashes the name once and copies nothing. The folders outlive it.
+class NameNumbers {
+public:
+    NameNumbers() : m_seed(qGlobalQHashSeed()) { m_slots.resize(1024); }
+
+    // The name's number, a new one (the count so far) when it was absent.
+    int insert(const QString &name)
+    {
+        if (2 * (m_count + 1) > qsizetype(m_slots.size()))
+            grow();
+        const std::size_t hash = qHash(name, m_seed);
+        Slot &slot = m_slots[probe(name, hash)];
+        if (!slot.name) {
+            slot = Slot{hash, &name, int(m_count)};
+            ++m_count;
+        }
+        return slot.number;
+    }
+
+    // -1 when the name was never inserted.
+    int find(const QString &name) const
+    {
+        const Slot &slot = m_slots[probe(name, qHash(name, m_seed))];
+        return slot.name ? slot.number : -1;
+    }
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        const QString *name = nullptr;
+        int number = -1;
+    };
+
+    std::size_t probe(const QString &name, std::size_t hash) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot &slot = m_slots[i];
+            if (!slot.name || (slot.hash == hash && *slot.name == name))
+                return i;
+        }
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        const std::size_t mask = m_slots.size() - 1;
+        for (const Slot &slot : old) {
+            if (!slot.name)
+                continue;
+            std::size_t i = slot.hash & mask;
+            while (m_slots[i].name)
+                i = (i + 1) & mask;
+            m_slots[i] = slot;
+        }
+    }
+
+    std::size_t m_seed;
+    qsizetype m_count = 0;
+    std::vector<Slot> m_slots;
+};
+
 // The sampled file names (first keys of each folder's direct files) of a list
 // of folders, and for every name listed by few enough folders the positions
-// of those folders, ascending. Names are numbered once; the positions live in
-// one flat array.
+// of those folders, ascending. The positions of all names live in one array.
 class FileKeyIndex {
 public:
     FileKeyIndex(const QList<FolderNode> &folders, const std::vector<int> &members, int keysPerFolder)
     {
         std::vector<std::pair<int, int>> occurrences; // (name number, member position)
         occurrences.reserve(members.size() * 8);
-        m_numbers.reserve(qsizetype(members.size()) * 4);
         for (int member = 0; member < int(members.size()); ++member) {
             const auto &files = folders[members[std::size_t(member)]].descendantFiles;
             int taken = 0;
             for (auto it = files.keyBegin(); it != files.keyEnd() && taken < keysPerFolder; ++it, ++taken) {
-                int &number = m_numbers[*it];
-                if (number == 0) {
+                const int number = m_numbers.insert(*it);
+                if (number == int(m_frequency.size()))
                     m_frequency.push_back(0);
-                    number = int(m_frequency.size());
-                }
-                ++m_frequency[std::size_t(number - 1)];
-                occurrences.emplace_back(number - 1, member);
+                ++m_frequency[std::size_t(number)];
+                occurrences.emplace_back(number, member);
             }
         }
         // Counting sort by name number keeps each name's positions ascending.
@@ -210,16 +273,15 @@ public:
     // or not listed at all.
     std::pair<const int *, const int *> positions(const QString &name) const
     {
-        const auto it = m_numbers.constFind(name);
-        if (it == m_numbers.constEnd())
+        const int number = m_numbers.find(name);
+        if (number < 0)
             return {nullptr, nullptr};
-        const std::size_t number = std::size_t(it.value() - 1);
         const int *base = m_positions.data();
-        return {base + m_start[number], base + m_start[number + 1]};
+        return {base + m_start[std::size_t(number)], base + m_start[std::size_t(number) + 1]};
     }
 
 private:
-    QHash<QString, int> m_numbers; // name to its number + 1
+    NameNumbers m_numbers;
     std::vector<int> m_frequency;
     std::vector<int> m_start;
     std::vector<int> m_positions;
@@ -449,6 +511,169 @@ Sample loadSample(const FolderNode &node, int limit, bool ignoreHidden)
     return sample;
 }
 
+// Compares the samples of two folders file by file.
+std::optional<FolderMatch> judgeSamples(const FolderNode &a, const Sample &sampleA, const FolderNode &b,
+                                        const Sample &sampleB, MatchScope scope, const AnalyzerSettings &settings)
+{
+    if (sampleA.files.empty() && sampleB.files.empty())
+        return std::nullopt;
+
+    // Both samples are sorted by path, so one merge pass pairs them. The
+    // first pass only counts, so that a pair below the threshold copies no
+    // file record; the second fills the example lists in path order.
+    struct Step {
+        int a; // index into sample A, or -1
+        int b; // index into sample B, or -1
+        bool identical;
+    };
+    std::vector<Step> steps;
+    steps.reserve(sampleA.files.size() + sampleB.files.size());
+    const bool hashSamples = settings.enableSampleHashing && !a.path.isEmpty() && !b.path.isEmpty();
+    int common = 0;
+    int onlyInA = 0;
+    int onlyInB = 0;
+    int modified = 0;
+    qint64 commonBytes = 0;
+    qint64 onlyInABytes = 0;
+    qint64 onlyInBBytes = 0;
+    const int sizeA = int(sampleA.files.size());
+    const int sizeB = int(sampleB.files.size());
+    for (int i = 0, j = 0; i < sizeA || j < sizeB;) {
+        const int order = i == sizeA ? 1
+            : j == sizeB             ? -1
+                                     : sampleA.files[std::size_t(i)].first->compare(*sampleB.files[std::size_t(j)].first);
+        if (order < 0) {
+            ++onlyInA;
+            onlyInABytes += sampleA.files[std::size_t(i)].second->size;
+            steps.push_back(Step{i++, -1, false});
+            continue;
+        }
+        if (order > 0) {
+            ++onlyInB;
+            onlyInBBytes += sampleB.files[std::size_t(j)].second->size;
+            steps.push_back(Step{-1, j++, false});
+            continue;
+        }
+        const QString &path = *sampleA.files[std::size_t(i)].first;
+        const qint64 size = sampleA.files[std::size_t(i)].second->size;
+        bool identical = size == sampleB.files[std::size_t(j)].second->size;
+        if (identical && hashSamples) {
+            const auto hashA = FileHasher::computeSampleHash(a.path + QLatin1Char('/') + path, size);
+            const auto hashB = FileHasher::computeSampleHash(b.path + QLatin1Char('/') + path, size);
+            // An unreadable file cannot show a difference; equal sizes stand.
+            identical = !hashA || !hashB || *hashA == *hashB;
+        }
+        if (identical) {
+            ++common;
+            commonBytes += size;
+        } else {
+            ++modified;
+        }
+        steps.push_back(Step{i++, j++, identical});
+    }
+
+    const double score = double(common) / double(steps.size());
+    if (score < settings.similarityThreshold)
+        return std::nullopt;
+
+    MatchCategory category = MatchCategory::Diverged;
+    // A sample cut at its limit cannot show that the folders are equal or that
+    // one holds the other: what lies beyond it is unknown.
+    if (modified == 0 && !sampleA.cut && !sampleB.cut) {
+        if (onlyInA == 0 && onlyInB == 0)
+            category = MatchCategory::ExactDuplicate;
+        else if (onlyInA == 0)
+            category = MatchCategory::SourceBIsSuperset;
+        else if (onlyInB == 0)
+            category = MatchCategory::SourceAIsSuperset;
+    }
+
+    FolderMatch match{.id = QUuid::createUuid(),
+                      .folderA = a,
+                      .folderB = b,
+                      .category = category,
+                      .scope = scope,
+                      .similarityScore = score,
+                      .commonFilesCount = common,
+                      .commonByteSize = commonBytes,
+                      .onlyInAFilesCount = onlyInA,
+                      .onlyInAByteSize = onlyInABytes,
+                      .filesOnlyInA = {},
+                      .onlyInBFilesCount = onlyInB,
+                      .onlyInBByteSize = onlyInBBytes,
+                      .filesOnlyInB = {},
+                      .modifiedFilesCount = modified,
+                      .modifiedFiles = {},
+                      .identicalFiles = {}};
+    const qsizetype limit = ComparisonEngine::kExampleListLimit;
+    for (const Step &step : steps) {
+        const FileItem *itemA = step.a >= 0 ? sampleA.files[std::size_t(step.a)].second : nullptr;
+        const FileItem *itemB = step.b >= 0 ? sampleB.files[std::size_t(step.b)].second : nullptr;
+        if (!itemB) {
+            if (match.filesOnlyInA.size() < limit)
+                match.filesOnlyInA.append(*itemA);
+        } else if (!itemA) {
+            if (match.filesOnlyInB.size() < limit)
+                match.filesOnlyInB.append(*itemB);
+        } else {
+            QList<FileComparisonItem> &list = step.identical ? match.identicalFiles : match.modifiedFiles;
+            if (list.size() < limit)
+                list.append(FileComparisonItem{*sampleA.files[std::size_t(step.a)].first, *itemA, *itemB,
+                                               step.identical ? FileComparisonStatus::Identical
+                                                              : FileComparisonStatus::Modified});
+        }
+    }
+    return match;
+}
+
+// Samples that several partial candidates of one run share, loaded once: a
+// folder's subtree is walked again only if its sample had to be dropped.
+// Each sample is kept until the folder's last candidate has been taken, and
+// never beyond a bound on the files held.
+class SampleCache {
+public:
+    SampleCache(int limit, bool ignoreHidden) : m_limit(limit), m_ignoreHidden(ignoreHidden) {}
+
+    // One call per candidate that names the folder, before any is taken.
+    void expect(const FolderNode &node) { ++m_entries[&node].uses; }
+
+    std::shared_ptr<const Sample> get(const FolderNode &node)
+    {
+        Entry &entry = m_entries[&node];
+        if (entry.sample)
+            return entry.sample;
+        auto sample = std::make_shared<const Sample>(loadSample(node, m_limit, m_ignoreHidden));
+        const qsizetype files = qsizetype(sample->files.size());
+        if (entry.uses > 1 && m_heldFiles + files <= kMaxHeldFiles) {
+            entry.sample = sample;
+            m_heldFiles += files;
+        }
+        return sample;
+    }
+
+    // A candidate naming the folder has been taken (evaluated or skipped).
+    void release(const FolderNode &node)
+    {
+        const auto it = m_entries.find(&node);
+        if (it == m_entries.end() || --it->second.uses > 0)
+            return;
+        if (it->second.sample)
+            m_heldFiles -= qsizetype(it->second.sample->files.size());
+        m_entries.erase(it);
+    }
+
+private:
+    static constexpr qsizetype kMaxHeldFiles = 200000;
+    struct Entry {
+        std::shared_ptr<const Sample> sample;
+        int uses = 0;
+    };
+    int m_limit;
+    bool m_ignoreHidden;
+    qsizetype m_heldFiles = 0;
+    std::unordered_map<const FolderNode *, Entry> m_entries;
+};
+
 } // namespace
 
 ComparisonEngine::ComparisonEngine(AnalyzerSettings settings) : m_settings(std::move(settings)) {}
@@ -517,14 +742,23 @@ FolderMatch ComparisonEngine::createExactDuplicateMatch(const FolderNode &a, con
                                                         MatchScope scope) const
 {
     const Sample sample = loadSample(a, kExactExampleLimit, m_settings.ignoreHiddenAndSystemFiles);
-    FolderMatch match;
-    match.folderA = a;
-    match.folderB = b;
-    match.category = MatchCategory::ExactDuplicate;
-    match.scope = scope;
-    match.similarityScore = 1.0;
-    match.commonFilesCount = a.totalFilesCount;
-    match.commonByteSize = a.totalByteSize;
+    FolderMatch match{.id = QUuid::createUuid(),
+                      .folderA = a,
+                      .folderB = b,
+                      .category = MatchCategory::ExactDuplicate,
+                      .scope = scope,
+                      .similarityScore = 1.0,
+                      .commonFilesCount = a.totalFilesCount,
+                      .commonByteSize = a.totalByteSize,
+                      .onlyInAFilesCount = 0,
+                      .onlyInAByteSize = 0,
+                      .filesOnlyInA = {},
+                      .onlyInBFilesCount = 0,
+                      .onlyInBByteSize = 0,
+                      .filesOnlyInB = {},
+                      .modifiedFilesCount = 0,
+                      .modifiedFiles = {},
+                      .identicalFiles = {}};
     match.identicalFiles.reserve(qsizetype(sample.files.size()));
     for (const auto &[path, item] : sample.files)
         match.identicalFiles.append(FileComparisonItem{*path, *item, *item, FileComparisonStatus::Identical});
@@ -537,87 +771,7 @@ std::optional<FolderMatch> ComparisonEngine::evaluatePartialMatch(const FolderNo
     const bool ignoreHidden = m_settings.ignoreHiddenAndSystemFiles;
     const Sample sampleA = loadSample(a, kPartialSampleLimit, ignoreHidden);
     const Sample sampleB = loadSample(b, kPartialSampleLimit, ignoreHidden);
-    if (sampleA.files.empty() && sampleB.files.empty())
-        return std::nullopt;
-
-    const bool hashSamples = m_settings.enableSampleHashing && !a.path.isEmpty() && !b.path.isEmpty();
-    FolderMatch match;
-    // Both samples are sorted by path, so one merge pass pairs them and the
-    // example lists fill in path order.
-    std::size_t i = 0;
-    std::size_t j = 0;
-    int compared = 0;
-    while (i < sampleA.files.size() || j < sampleB.files.size()) {
-        ++compared;
-        int order;
-        if (i == sampleA.files.size())
-            order = 1;
-        else if (j == sampleB.files.size())
-            order = -1;
-        else
-            order = sampleA.files[i].first->compare(*sampleB.files[j].first);
-
-        if (order < 0) {
-            const FileItem &item = *sampleA.files[i++].second;
-            ++match.onlyInAFilesCount;
-            match.onlyInAByteSize += item.size;
-            if (match.filesOnlyInA.size() < kExampleListLimit)
-                match.filesOnlyInA.append(item);
-            continue;
-        }
-        if (order > 0) {
-            const FileItem &item = *sampleB.files[j++].second;
-            ++match.onlyInBFilesCount;
-            match.onlyInBByteSize += item.size;
-            if (match.filesOnlyInB.size() < kExampleListLimit)
-                match.filesOnlyInB.append(item);
-            continue;
-        }
-        const QString &path = *sampleA.files[i].first;
-        const FileItem &itemA = *sampleA.files[i++].second;
-        const FileItem &itemB = *sampleB.files[j++].second;
-        bool identical = itemA.size == itemB.size;
-        if (identical && hashSamples) {
-            const auto hashA = FileHasher::computeSampleHash(a.path + QLatin1Char('/') + path, itemA.size);
-            const auto hashB = FileHasher::computeSampleHash(b.path + QLatin1Char('/') + path, itemB.size);
-            // An unreadable file cannot show a difference; equal sizes stand.
-            identical = !hashA || !hashB || *hashA == *hashB;
-        }
-        if (identical) {
-            ++match.commonFilesCount;
-            match.commonByteSize += itemA.size;
-            if (match.identicalFiles.size() < kExampleListLimit)
-                match.identicalFiles.append(FileComparisonItem{path, itemA, itemB, FileComparisonStatus::Identical});
-        } else {
-            ++match.modifiedFilesCount;
-            if (match.modifiedFiles.size() < kExampleListLimit)
-                match.modifiedFiles.append(FileComparisonItem{path, itemA, itemB, FileComparisonStatus::Modified});
-        }
-    }
-
-    match.similarityScore = double(match.commonFilesCount) / double(compared);
-    if (match.similarityScore < m_settings.similarityThreshold)
-        return std::nullopt;
-
-    const bool onlyA = match.onlyInAFilesCount > 0;
-    const bool onlyB = match.onlyInBFilesCount > 0;
-    if (match.modifiedFilesCount > 0 || (onlyA && onlyB))
-        match.category = MatchCategory::Diverged;
-    else if (onlyB)
-        match.category = MatchCategory::SourceBIsSuperset;
-    else if (onlyA)
-        match.category = MatchCategory::SourceAIsSuperset;
-    else
-        match.category = MatchCategory::ExactDuplicate;
-    // A sample cut at its limit cannot show that the folders are equal or that
-    // one holds the other: what lies beyond it is unknown.
-    if (sampleA.cut || sampleB.cut)
-        match.category = MatchCategory::Diverged;
-
-    match.folderA = a;
-    match.folderB = b;
-    match.scope = scope;
-    return match;
+    return judgeSamples(a, sampleA, b, sampleB, scope, m_settings);
 }
 
 ComparisonResult ComparisonEngine::compare(const QList<FolderNode> &foldersA, const QList<FolderNode> &foldersB,
@@ -769,18 +923,25 @@ ComparisonResult ComparisonEngine::compare(const QList<FolderNode> &foldersA, co
     std::stable_sort(partialCandidates.begin(), partialCandidates.end(),
                      [](const Candidate &left, const Candidate &right) { return left.sortKey > right.sortKey; });
 
+    SampleCache samples(kPartialSampleLimit, m_settings.ignoreHiddenAndSystemFiles);
+    for (const Candidate &candidate : partialCandidates) {
+        samples.expect(foldersA[candidate.first]);
+        samples.expect(foldersB[candidate.second]);
+    }
     std::vector<char> partiallyMatchedA(std::size_t(foldersA.size()), 0);
     std::vector<char> partiallyMatchedB(std::size_t(foldersB.size()), 0);
     for (const Candidate &candidate : partialCandidates) {
         if (isRaised(cancelled))
             break;
-        if (partiallyMatchedA[std::size_t(candidate.first)] || partiallyMatchedB[std::size_t(candidate.second)])
-            continue;
         const FolderNode &a = foldersA[candidate.first];
         const FolderNode &b = foldersB[candidate.second];
-        if (isPairSubsumed(a.relativePathFromRoot, b.relativePathFromRoot, accepted))
-            continue;
-        std::optional<FolderMatch> match = evaluatePartialMatch(a, b, MatchScope::CrossVolume);
+        std::optional<FolderMatch> match;
+        if (!partiallyMatchedA[std::size_t(candidate.first)] && !partiallyMatchedB[std::size_t(candidate.second)]
+            && !isPairSubsumed(a.relativePathFromRoot, b.relativePathFromRoot, accepted)) {
+            match = judgeSamples(a, *samples.get(a), b, *samples.get(b), MatchScope::CrossVolume, m_settings);
+        }
+        samples.release(a);
+        samples.release(b);
         if (!match)
             continue;
         matches.append(std::move(*match));
@@ -965,18 +1126,25 @@ ComparisonResult ComparisonEngine::compareSingleVolume(const QList<FolderNode> &
     std::stable_sort(partialCandidates.begin(), partialCandidates.end(),
                      [](const Candidate &left, const Candidate &right) { return left.sortKey > right.sortKey; });
 
+    SampleCache samples(kPartialSampleLimit, m_settings.ignoreHiddenAndSystemFiles);
+    for (const Candidate &candidate : partialCandidates) {
+        samples.expect(folders[candidate.first]);
+        samples.expect(folders[candidate.second]);
+    }
     std::vector<char> partiallyMatched(std::size_t(folders.size()), 0);
     for (const Candidate &candidate : partialCandidates) {
         if (isRaised(cancelled))
             break;
         const PairKey key = oriented(candidate.first, candidate.second);
-        if (partiallyMatched[std::size_t(key.first)] || partiallyMatched[std::size_t(key.second)])
-            continue;
         const FolderNode &x = folders[key.first];
         const FolderNode &y = folders[key.second];
-        if (subsumedEitherWay(x, y))
-            continue;
-        std::optional<FolderMatch> match = evaluatePartialMatch(x, y, scope);
+        std::optional<FolderMatch> match;
+        if (!partiallyMatched[std::size_t(key.first)] && !partiallyMatched[std::size_t(key.second)]
+            && !subsumedEitherWay(x, y)) {
+            match = judgeSamples(x, *samples.get(x), y, *samples.get(y), scope, m_settings);
+        }
+        samples.release(x);
+        samples.release(y);
         if (!match)
             continue;
         matches.append(std::move(*match));
