@@ -275,6 +275,25 @@ private slots:
         QCOMPARE(pairsOf(result.matches), QStringList{QStringLiteral("docs|one/docs")});
     }
 
+    // A's folder is walked for a first candidate that fails and then judged
+    // again against the second: the same sample must serve both.
+    void walkedFolderMeetsTwoCandidates()
+    {
+        FixtureTree tree;
+        for (const char *file : {"a/docs/sub/d1", "a/docs/sub/d2", "b/one/docs/sub/d1", "b/one/docs/sub/d2",
+                                 "b/one/docs/sub/d3", "b/two/docs/sub/z1", "b/two/docs/sub/z2", "b/two/docs/sub/z3",
+                                 "b/two/docs/sub/z4"})
+            tree.addFile(QString::fromLatin1(file), 600);
+        const ComparisonResult result = ComparisonEngine().compare(scanned(tree.path(QStringLiteral("a"))),
+                                                                   scanned(tree.path(QStringLiteral("b"))), 0);
+        QCOMPARE(pairsOf(result.matches), QStringList{QStringLiteral("docs|one/docs")});
+        const FolderMatch &match = result.matches[0];
+        QCOMPARE(match.category, MatchCategory::SourceBIsSuperset);
+        QCOMPARE(match.commonFilesCount, 2);
+        QCOMPARE(match.filesOnlyInB.size(), 1);
+        QCOMPARE(match.filesOnlyInB[0].relativePath, QStringLiteral("sub/d3"));
+    }
+
     void flagRaisedBeforeTheCall()
     {
         SyntheticTree a(QStringLiteral("A"));

@@ -1,0 +1,97 @@
+// The sorted listing behind the comparison's own file walk.
+
+#include "platform/platform.h"
+
+#include "fixturetree.h"
+
+#include <QtTest>
+
+using qv::platform::RawDirEntry;
+using qv::platform::SortedDirectoryListing;
+
+Q_DECLARE_METATYPE(SortedDirectoryListing::Kind)
+
+namespace {
+
+QStringList namesOf(const SortedDirectoryListing &listing)
+{
+    QStringList names;
+    for (qsizetype i = 0; i < listing.count(); ++i)
+        names.append(listing.name(i));
+    return names;
+}
+
+} // namespace
+
+class tst_SortedDirectoryListing : public QObject {
+    Q_OBJECT
+private slots:
+    void namesComeSortedByBytes_data()
+    {
+        QTest::addColumn<bool>("skipHidden");
+        QTest::addColumn<QStringList>("expected");
+        // Byte order: '.' < digits < upper case < '_' < lower case < UTF-8 of 'é'.
+        QTest::newRow("hidden skipped") << true << QStringList{"10", "2", "Zeta", "_x", "alpha", "beta", "\u00e9t\u00e9"};
+        QTest::newRow("hidden kept") << false
+                                     << QStringList{".hidden", "10", "2", "Zeta", "_x", "alpha", "beta", "\u00e9t\u00e9"};
+    }
+    void namesComeSortedByBytes()
+    {
+        QFETCH(bool, skipHidden);
+        QFETCH(QStringList, expected);
+        FixtureTree tree;
+        for (const QString &name : {QStringLiteral("beta"), QStringLiteral("\u00e9t\u00e9"), QStringLiteral("alpha"),
+                                    QStringLiteral("_x"), QStringLiteral("Zeta"), QStringLiteral(".hidden"),
+                                    QStringLiteral("2"), QStringLiteral("10")})
+            tree.addFile(QStringLiteral("d/") + name, 1);
+        const SortedDirectoryListing listing(tree.path(QStringLiteral("d")), skipHidden);
+        QVERIFY(listing.isOpen());
+        QCOMPARE(namesOf(listing), expected);
+    }
+
+    void kindsAndAttributes()
+    {
+        FixtureTree tree;
+        tree.addFile(QStringLiteral("d/file.bin"), 12345);
+        tree.addFile(QStringLiteral("d/Photo.app/inner"), 10);
+        tree.addFile(QStringLiteral("d/sub/inner"), 10);
+        QVERIFY(QFile::link(tree.path(QStringLiteral("d/sub")), tree.path(QStringLiteral("d/link"))));
+        tree.addFile(QStringLiteral("d/gone.txt"), 5);
+
+        const SortedDirectoryListing listing(tree.path(QStringLiteral("d")), true);
+        QCOMPARE(namesOf(listing), (QStringList{"Photo.app", "file.bin", "gone.txt", "link", "sub"}));
+        QCOMPARE(listing.kind(0), SortedDirectoryListing::Kind::Package);
+        QCOMPARE(listing.kind(1), SortedDirectoryListing::Kind::Other);
+        QCOMPARE(listing.kind(3), SortedDirectoryListing::Kind::Symlink);
+        QCOMPARE(listing.kind(4), SortedDirectoryListing::Kind::Directory);
+
+        RawDirEntry file;
+        QVERIFY(listing.readAttributes(1, file));
+        QCOMPARE(file.size, 12345);
+        QVERIFY(file.hasModifiedTime);
+        QVERIFY(!file.isDirectory && !file.isSymlink);
+        RawDirEntry package;
+        QVERIFY(listing.readAttributes(0, package));
+        QCOMPARE(package.size, 0);
+        QVERIFY(package.isDirectory);
+
+        // An entry removed after the listing has no attributes any more.
+        QVERIFY(QFile::remove(tree.path(QStringLiteral("d/gone.txt"))));
+        RawDirEntry gone;
+        QVERIFY(!listing.readAttributes(2, gone));
+    }
+
+    void unopenableDirectoryHasNoEntries()
+    {
+        FixtureTree tree;
+        const QString file = tree.addFile(QStringLiteral("plain.txt"), 3);
+        for (const QString &path : {tree.path(QStringLiteral("missing")), file, QString()}) {
+            const SortedDirectoryListing listing(path, false);
+            QVERIFY(!listing.isOpen());
+            QCOMPARE(listing.count(), 0);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_SortedDirectoryListing)
+#include "tst_sorteddirectorylisting.moc"
