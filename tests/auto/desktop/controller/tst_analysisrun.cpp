@@ -486,7 +486,6 @@ private slots:
             b.addFile(QStringLiteral("d%1/e/g.bin").arg(i), 2000);
         }
         auto controller = std::make_unique<AnalyzerController>();
-        QPointer<AnalyzerController> watch(controller.get());
         controller->setFolderA(a.root());
         controller->setFolderB(b.root());
         controller->startAnalysis();
@@ -496,7 +495,6 @@ private slots:
         controller.reset();
 
         QVERIFY(flag->load());
-        QVERIFY(watch.isNull());
         // Whatever the job still sends arrives after the controller is gone;
         // under AddressSanitizer any touch of it would fail this test.
         drainJobs();
