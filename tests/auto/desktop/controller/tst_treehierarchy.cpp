@@ -74,6 +74,22 @@ private slots:
         QCOMPARE(dump(treeB), expectedB);
     }
 
+    void internalMatchesStayOnTheirSide()
+    {
+        // The same records on both sides: only the side of each internal match shows it.
+        const QList<FolderNode> nodes{folder("/V", ""), folder("/V", "a"), folder("/V", "b"),
+                                      folder("/V", "c"), folder("/V", "d")};
+        const QList<FolderMatch> matches{
+            match(nodes[1], nodes[2], MatchCategory::ExactDuplicate, MatchScope::InternalA),
+            match(nodes[3], nodes[4], MatchCategory::Diverged, MatchScope::InternalB)};
+        QCOMPARE(dump(TreeHierarchyBuilder::buildTree(nodes, matches, true, AnalysisMode::DualVolume)),
+                 (QStringList{"root contains [] 2", "  /a exact [b] 0", "  /b exact [a] 0",
+                              "  /c unique [] 0", "  /d unique [] 0"}));
+        QCOMPARE(dump(TreeHierarchyBuilder::buildTree(nodes, matches, false, AnalysisMode::DualVolume)),
+                 (QStringList{"root contains [] 2", "  /a unique [] 0", "  /b unique [] 0",
+                              "  /c diverged [d] 0", "  /d diverged [c] 0"}));
+    }
+
     void treeIdsAreUnique()
     {
         const DualFixture f;
