@@ -65,6 +65,15 @@ void startSmallRun(AnalyzerController &controller, const FixtureTree &volume)
     controller.startAnalysis();
 }
 
+// The session names a single-volume run of `root`, whatever the inputs hold now.
+void snapshotNamesTheVolume(const AnalyzerController &controller, const QString &root)
+{
+    const SavedAnalysisSession snapshot = controller.buildSessionSnapshot();
+    QCOMPARE(snapshot.mode, AnalysisMode::SingleVolume);
+    QCOMPARE(snapshot.folderAPath, root);
+    QVERIFY(snapshot.folderBPath.isEmpty());
+}
+
 const QString kStart = QStringLiteral("1 Starting filesystem metadata crawl...");
 
 } // namespace
@@ -143,10 +152,7 @@ private slots:
 
         // The session names the run's mode, not the one chosen meanwhile.
         controller.setFolderB(QStringLiteral("/never/scanned"));
-        const SavedAnalysisSession snapshot = controller.buildSessionSnapshot();
-        QCOMPARE(snapshot.mode, AnalysisMode::SingleVolume);
-        QCOMPARE(snapshot.folderAPath, volume.root());
-        QVERIFY(snapshot.folderBPath.isEmpty());
+        snapshotNamesTheVolume(controller, volume.root());
     }
 
     void resultsOfARunKeepItsInputsAfterATestLoad()
@@ -164,10 +170,7 @@ private slots:
         drainJobs();
         QCOMPARE(controller.phase, AnalysisPhase::Completed);
         QCOMPARE(controller.scannedNodesA.size(), 2);
-        const SavedAnalysisSession snapshot = controller.buildSessionSnapshot();
-        QCOMPARE(snapshot.mode, AnalysisMode::SingleVolume);
-        QCOMPARE(snapshot.folderAPath, volume.root());
-        QVERIFY(snapshot.folderBPath.isEmpty());
+        snapshotNamesTheVolume(controller, volume.root());
     }
 
     void restoreDuringARunKeepsTheSession()
