@@ -9,6 +9,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <limits>
+
 using namespace qv;
 
 namespace {
@@ -361,6 +363,24 @@ Write-Host 'All staged actions completed successfully!')");
         QVERIFY(script.contains(QStringLiteral("# Staged Deletions: 2\n")));
         QVERIFY(script.contains(QStringLiteral("# Estimated Space Reclaimed: 3.0 kB\n")));
         QCOMPARE(script.count(QStringLiteral("\nrm -rf \"/m/dup\"\n")), 2);
+    }
+
+    // A session file's 1e300 reads as the largest 64-bit size; two such
+    // deletions must not wrap the estimate round to a negative size.
+    void reclaimedBytesStopAtTheLargestSize()
+    {
+        FolderMatch first = makeMatch(QStringLiteral("/m/a"), QStringLiteral("/m/huge"));
+        first.folderB.totalByteSize = std::numeric_limits<qint64>::max();
+        FolderMatch second = makeMatch(QStringLiteral("/m/huge2"), QStringLiteral("/m/c"));
+        second.folderA.totalByteSize = std::numeric_limits<qint64>::max();
+        const QHash<QUuid, FolderActionChoice> actions{{first.id, FolderActionChoice::KeepADeleteB},
+                                                       {second.id, FolderActionChoice::KeepBDeleteA}};
+        const QString script = ReportGenerator::generateStagedActionsScript(AnalysisMode::DualVolume, {first, second},
+                                                                            actions, ScriptFormat::BashRsync);
+        // 9223372036854775807 bytes are 9.2 exabytes.
+        QVERIFY2(script.contains(QStringLiteral("\n# Staged Deletions: 2\n# Staged Synchronizations: 0\n"
+                                                "# Estimated Space Reclaimed: 9.2 EB\n")),
+                 qPrintable(script));
     }
 
     // A folder path that is empty or relative never reaches rm, rsync,
