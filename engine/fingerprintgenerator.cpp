@@ -101,13 +101,15 @@ QString merkleOf(std::vector<const FileItem *> &files, const QList<QPair<QString
 
     // Sort pointers, not records: nothing is copied.
     std::sort(files.begin(), files.end(), [](const FileItem *a, const FileItem *b) { return a->name < b->name; });
-    std::vector<const QPair<QString, QString> *> folders;
-    folders.reserve(static_cast<std::size_t>(subfolders.size()));
+    // Scratch space is kept per thread: a scan hashes every folder it has.
+    thread_local std::vector<const QPair<QString, QString> *> folders;
+    folders.clear();
     for (const auto &folder : subfolders)
         folders.push_back(&folder);
     std::sort(folders.begin(), folders.end(), [](const auto *a, const auto *b) { return a->first < b->first; });
 
-    QByteArray lines;
+    thread_local QByteArray lines;
+    lines.resize(0);
     lines.reserve(qsizetype(files.size()) * 40 + subfolders.size() * 90);
     for (const FileItem *file : files) {
         lines += "F:";
@@ -123,7 +125,11 @@ QString merkleOf(std::vector<const FileItem *> &files, const QList<QPair<QString
         appendName(lines, folder->second);
         lines += '\n';
     }
-    return digestOf(lines);
+    const QString digest = digestOf(lines);
+    // One huge folder should not leave its lines behind in every thread.
+    if (lines.capacity() > (1 << 20))
+        lines = QByteArray();
+    return digest;
 }
 
 } // namespace
@@ -141,8 +147,8 @@ QString FingerprintGenerator::generateMerkleFingerprint(const QList<FileItem> &f
 QString FingerprintGenerator::merkleFingerprintOfFileMap(const QHash<QString, FileItem> &files,
                                                         const QList<QPair<QString, QString>> &subfolders)
 {
-    std::vector<const FileItem *> pointers;
-    pointers.reserve(static_cast<std::size_t>(files.size()));
+    thread_local std::vector<const FileItem *> pointers;
+    pointers.clear();
     for (const FileItem &file : files)
         pointers.push_back(&file);
     return merkleOf(pointers, subfolders);

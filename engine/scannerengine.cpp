@@ -369,8 +369,8 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
         out.folder = index;
         out.fileCount = int(folder.files.size());
         out.totalSize = folder.ownBytes;
-        QList<QPair<QString, QString>> pairs;
-        pairs.reserve(folder.childCount);
+        // Kept per thread and emptied after use, so it holds no names.
+        thread_local QList<QPair<QString, QString>> pairs;
         for (int c = folder.firstChild; c < folder.firstChild + folder.childCount; ++c) {
             const Folder &child = folders[std::size_t(c)];
             out.fileCount += child.fileCount;
@@ -378,6 +378,7 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
             pairs.append({child.name, child.fingerprint});
         }
         out.fingerprint = FingerprintGenerator::merkleFingerprintOfFileMap(folder.files, pairs);
+        pairs.clear();
         return out;
     };
     auto store = [&folders](LevelOut &out) {
