@@ -178,11 +178,16 @@ int handleAgentCommand(const QStringList &args)
 
 int main(int argc, char *argv[])
 {
+    // The arguments exactly as given: the application object would take its
+    // own debugger switch (-qmljsdebugger) and its value out of the list.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args.append(QString::fromLocal8Bit(argv[i]));
+
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quorvel"));
     QCoreApplication::setApplicationVersion(QStringLiteral("2.0.0"));
 
-    const QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty()) {
         writeProgressStderr(kUsageText);
         return usageError(QStringLiteral("Missing subcommand."),

@@ -191,6 +191,14 @@ private slots:
             << "INVALID_JSON" << "Invalid JSON in --json: " + qtParseError("{\"path\":") << kJsonHint << false;
         QTest::newRow("unknown command, clean line") << QStringList{"agent", "run", "nosuch", "--limit", "5", "--json", "{}"}
             << QByteArray() << 4 << "COMMAND_NOT_FOUND" << "Unknown command 'nosuch'." << kListHint << false;
+        // Qt's own debugger switch is an argument like any other here.
+        QTest::newRow("debugger switch as a flag") << QStringList{"agent", "run", "nosuch", "--qmljsdebugger=port:1"}
+            << QByteArray() << 2 << usageCode << "Unknown option '--qmljsdebugger=port:1'." << kFlagsHint << false;
+        QTest::newRow("debugger switch as a value") << QStringList{"agent", "run", "nosuch", "--cursor", "-qmljsdebugger", "--bogus"}
+            << QByteArray() << 2 << usageCode << "Unknown option '--bogus'." << kFlagsHint << false;
+        QTest::newRow("mcp with a debugger switch") << QStringList{"mcp", "-qmljsdebugger=port:1"}
+            << QByteArray("{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\"}\n") << 2 << usageCode
+            << "'mcp' takes no positional arguments." << "Run 'quorvel-cli mcp' for stdio JSON-RPC 2.0 transport." << false;
         QTest::newRow("command name case") << QStringList{"agent", "run", "SCAN_SINGLE"} << QByteArray() << 4
             << "COMMAND_NOT_FOUND" << "Unknown command 'SCAN_SINGLE'." << kListHint << false;
     }
