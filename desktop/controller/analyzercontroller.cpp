@@ -600,7 +600,9 @@ void AnalyzerController::restoreSession(const SavedAnalysisSession &session)
     includeIntraVolumeDuplicates = session.includeIntraVolumeDuplicates;
     m_resultInputs = currentInputs();
 
+    // A session read from a file may carry NoAction entries; the plan stores none.
     plannedActions = session.plannedActions;
+    plannedActions.removeIf([](const auto &entry) { return entry.value() == FolderActionChoice::NoAction; });
     installResults(session.scannedNodesA, session.scannedNodesB, session.matches, session.summary);
     layoutMode = mode == AnalysisMode::SingleVolume ? ViewLayoutMode::LinkedTree
                                                     : ViewLayoutMode::DualTree;

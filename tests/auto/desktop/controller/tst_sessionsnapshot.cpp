@@ -148,6 +148,47 @@ private slots:
         QCOMPARE(target.filteredMatches().size(), 0); // the restored filter hides every match
     }
 
+    void restoredPlanHoldsNoEmptyDecision()
+    {
+        const Results r;
+        AnalyzerController source;
+        source.loadResultsForTesting(r.matches, r.summary, r.a, r.b);
+        source.setAction(r.matches[0].id, FolderActionChoice::KeepADeleteB);
+        source.setAction(r.matches[1].id, FolderActionChoice::SyncBToA);
+
+        // An action text the reader does not know comes back as a NoAction entry.
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("edited.qvsession"));
+        QString error;
+        QVERIFY2(source.buildSessionSnapshot().saveToFile(path, &error), qPrintable(error));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray json = file.readAll();
+        file.close();
+        QVERIFY(json.contains("\"syncBtoA\""));
+        json.replace("\"syncBtoA\"", "\"SyncBtoA\"");
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(json);
+        file.close();
+        const std::optional<SavedAnalysisSession> loaded = SavedAnalysisSession::loadFromFile(path, &error);
+        QVERIFY2(loaded, qPrintable(error));
+        QCOMPARE(loaded->plannedActions.value(r.matches[1].id, FolderActionChoice::SyncAToB),
+                 FolderActionChoice::NoAction);
+
+        AnalyzerController target;
+        target.restoreSession(*loaded);
+        QCOMPARE(target.plannedActions.size(), 1);
+        QVERIFY(!target.plannedActions.contains(r.matches[1].id));
+        QCOMPARE(target.actionFor(r.matches[0].id), FolderActionChoice::KeepADeleteB);
+
+        // Clearing the one decision leaves nothing staged, so a reset is silent.
+        QSignalSpy changed(&target, &AnalyzerController::plannedActionsChanged);
+        target.setAction(r.matches[0].id, FolderActionChoice::NoAction);
+        target.resetPlannedActions();
+        QCOMPARE(changed.count(), 1);
+    }
+
     void singleVolumeSessionShowsTheLinkedTree()
     {
         const QList<FolderNode> nodes{folder("/V", ""), folder("/V", "a"), folder("/V", "b")};
