@@ -303,17 +303,31 @@ private slots:
         QVERIFY(report.contains("## Detailed Matches (5)"));
     }
 
-    void reportExportOntoDirectoryFails()
+    void writeOntoDirectoryFails_data()
     {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("prefix");
+
+        QTest::newRow("report") << "report_export" << "Failed to write report: ";
+        QTest::newRow("script") << "plan_script" << "Failed to write action script: ";
+    }
+
+    void writeOntoDirectoryFails()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, prefix);
+
         FixtureTree tree;
         const QString session = saveSession(tree, planSession(), "run.qvsession");
         tree.addFolder("taken");
-        const CliRun run = runAgentCommand("report_export", {{"session_path", session}, {"output_path", tree.path("taken")}});
+        const CliRun run = runAgentCommand(command, {{"session_path", session}, {"output_path", tree.path("taken")}});
         QCOMPARE(run.exitCode, 1);
         QCOMPARE(run.errorCode(), QStringLiteral("WRITE_FAILED"));
-        QVERIFY2(run.errorMessage().startsWith("Failed to write report: "), qPrintable(run.errorMessage()));
-        QVERIFY(run.errorMessage().size() > 24);
+        QVERIFY2(run.errorMessage().startsWith(prefix), qPrintable(run.errorMessage()));
+        QVERIFY(run.errorMessage().size() > prefix.size()); // the save file's own text follows
+        QVERIFY(!run.error().contains("hint"));
         QVERIFY(QFileInfo(tree.path("taken")).isDir());
+        QCOMPARE(QDir(tree.path("taken")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     }
 
     void planScriptCountsAndWrites_data()
