@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QSysInfo>
 
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 
 #include <dirent.h>
@@ -282,6 +283,10 @@ const EVP_MD *sha256Digest()
 {
     // Fetching resolves the provider once; every hasher reuses the result.
     static const EVP_MD *const digest = [] {
+        // Without the library's exit-time cleanup: that cleanup drops the
+        // per-thread state of worker threads that are still ending when the
+        // process exits, which then can no longer be freed by those threads.
+        OPENSSL_init_crypto(OPENSSL_INIT_NO_ATEXIT, nullptr);
         const EVP_MD *fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
         return fetched ? fetched : EVP_sha256();
     }();
@@ -297,8 +302,10 @@ EVP_MD_CTX *context(void *handle)
 
 Sha256Hasher::Sha256Hasher()
 {
+    // The digest first: fetching it sets the library up before any other call.
+    const EVP_MD *digest = sha256Digest();
     EVP_MD_CTX *created = EVP_MD_CTX_new();
-    if (created && EVP_DigestInit_ex2(created, sha256Digest(), nullptr) != 1) {
+    if (created && EVP_DigestInit_ex2(created, digest, nullptr) != 1) {
         EVP_MD_CTX_free(created);
         created = nullptr;
     }
