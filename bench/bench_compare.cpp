@@ -1,6 +1,7 @@
 // Runs a whole dual-volume analysis as the programs do (scan both sources,
 // then the comprehensive comparison with internal duplicates) and prints one
-// JSON line: wall times per stage, what was found and the peak resident memory.
+// JSON line: wall times of the scans and of the comparison, its CPU time, what
+// was found and the peak resident memory.
 //
 //     bench_compare A B [--parallel | --sequential] [--compare-rounds N]
 //
@@ -26,10 +27,11 @@
 
 namespace {
 
-double threadCpuSeconds()
+// CPU time of all threads of the process so far.
+double processCpuSeconds()
 {
     struct rusage usage {};
-    getrusage(RUSAGE_THREAD, &usage);
+    getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
         + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
@@ -90,18 +92,15 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // Stage times from the progress texts, which come before each stage.
-    QList<qint64> stageStarts;
     QElapsedTimer compareTimer;
-    const double cpuBefore = threadCpuSeconds();
+    const double cpuBefore = processCpuSeconds();
     compareTimer.start();
     const qv::ComparisonEngine engine(settings);
     qv::ComparisonResult result = engine.compareComprehensive(
-        scanA.result.folders, scanB.result.folders, true, scansSeconds,
-        [&](const QString &) { stageStarts.append(compareTimer.nsecsElapsed()); });
+        scanA.result.folders, scanB.result.folders, true, scansSeconds, {});
     const qint64 compareNanos = compareTimer.nsecsElapsed();
     const double totalSeconds = double(total.nsecsElapsed()) / 1e9;
-    const double compareCpu = threadCpuSeconds() - cpuBefore;
+    const double compareCpu = processCpuSeconds() - cpuBefore;
     double fastestCompare = double(compareNanos) / 1e9;
     for (int round = 1; round < compareRounds; ++round) {
         QElapsedTimer again;
@@ -110,10 +109,6 @@ int main(int argc, char **argv)
             engine.compareComprehensive(scanA.result.folders, scanB.result.folders, true, scansSeconds, {});
         fastestCompare = std::min(fastestCompare, double(again.nsecsElapsed()) / 1e9);
     }
-    stageStarts.append(compareNanos);
-    const auto stage = [&](int i) {
-        return i + 1 < stageStarts.size() ? double(stageStarts[i + 1] - stageStarts[i]) / 1e9 : 0.0;
-    };
 
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
@@ -121,13 +116,12 @@ int main(int argc, char **argv)
     std::printf("{\"total_seconds\": %.4f, \"scans_seconds\": %.4f, \"scan_a_seconds\": %.4f, "
                 "\"scan_b_seconds\": %.4f, \"parallel_scans\": %s, \"compare_seconds\": %.4f, "
                 "\"compare_cpu_seconds\": %.4f, \"fastest_compare_seconds\": %.4f, "
-                "\"cross_seconds\": %.4f, \"internal_a_seconds\": %.4f, \"internal_b_seconds\": %.4f, "
                 "\"files_a\": %d, \"files_b\": %d, \"folders_a\": %d, \"folders_b\": %d, "
                 "\"matches\": %lld, \"exact\": %d, \"b_superset\": %d, \"a_superset\": %d, \"diverged\": %d, "
                 "\"cross\": %d, \"internal_a\": %d, \"internal_b\": %d, \"reclaimable_bytes\": %lld, "
                 "\"peak_rss_kib\": %ld}\n",
                 totalSeconds, scansSeconds, scanA.seconds, scanB.seconds, parallel ? "true" : "false",
-                double(compareNanos) / 1e9, compareCpu, fastestCompare, stage(0), stage(1), stage(2),
+                double(compareNanos) / 1e9, compareCpu, fastestCompare,
                 s.filesScannedA, s.filesScannedB, s.foldersScannedA, s.foldersScannedB, static_cast<long long>(result.matches.size()),
                 s.exactDuplicatesCount, s.sourceBSupersetCount, s.sourceASupersetCount, s.divergedCount,
                 s.crossVolumeMatchesCount, s.internalAMatchesCount, s.internalBMatchesCount,

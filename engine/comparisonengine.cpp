@@ -1,6 +1,7 @@
 #include "comparisonengine.h"
 
 #include "filehasher.h"
+#include "parallelrun.h"
 #include "platform/platform.h"
 #include "scannerengine.h"
 
@@ -637,18 +638,37 @@ public:
     // One call per candidate that names the folder, before any is taken.
     void expect(const FolderNode &node) { ++m_entries[&node].uses; }
 
-    std::shared_ptr<const Sample> get(const FolderNode &node)
+    // The samples of `nodes` (any number of times each), loading the missing
+    // ones side by side on the global pool: their walks are independent.
+    std::vector<std::shared_ptr<const Sample>> get(const std::vector<const FolderNode *> &nodes)
     {
-        Entry &entry = m_entries[&node];
-        if (entry.sample)
-            return entry.sample;
-        auto sample = std::make_shared<const Sample>(loadSample(node, m_limit, m_ignoreHidden));
-        const qsizetype files = qsizetype(sample->files.size());
-        if (entry.uses > 1 && m_heldFiles + files <= kMaxHeldFiles) {
-            entry.sample = sample;
-            m_heldFiles += files;
+        std::vector<std::shared_ptr<const Sample>> samples(nodes.size());
+        std::vector<std::size_t> missing;
+        std::unordered_map<const FolderNode *, std::size_t> firstOf;
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            Entry &entry = m_entries[nodes[i]];
+            if (entry.sample)
+                samples[i] = entry.sample;
+            else if (firstOf.emplace(nodes[i], i).second)
+                missing.push_back(i);
         }
-        return sample;
+        ParallelRun::run(missing.size(), [&](std::size_t k, bool) {
+            const std::size_t i = missing[k];
+            samples[i] = std::make_shared<const Sample>(loadSample(*nodes[i], m_limit, m_ignoreHidden));
+        });
+        for (const std::size_t i : missing) {
+            Entry &entry = m_entries[nodes[i]];
+            const qsizetype files = qsizetype(samples[i]->files.size());
+            if (entry.uses > 1 && m_heldFiles + files <= kMaxHeldFiles) {
+                entry.sample = samples[i];
+                m_heldFiles += files;
+            }
+        }
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            if (!samples[i])
+                samples[i] = samples[firstOf.at(nodes[i])];
+        }
+        return samples;
     }
 
     // A candidate naming the folder has been taken (evaluated or skipped).
@@ -673,6 +693,80 @@ private:
     qsizetype m_heldFiles = 0;
     std::unordered_map<const FolderNode *, Entry> m_entries;
 };
+
+
+struct NodePair {
+    const FolderNode *first;
+    const FolderNode *second;
+};
+
+// The partial acceptance over candidate pairs in their order. Pairs still
+// open are judged in batches on the global pool; the verdicts are then taken
+// one by one in candidate order, each pair checked again, so the outcome is
+// that of judging the pairs one after the other: judging reads the disk but
+// changes nothing, and a closed pair never opens again.
+template <typename IsOpen, typename Accept>
+void acceptPartialCandidates(const std::vector<NodePair> &candidates, const AnalyzerSettings &settings,
+                             MatchScope scope, const std::atomic<bool> *cancelled, IsOpen isOpen, Accept accept)
+{
+    constexpr std::size_t kBatch = 128;
+    SampleCache samples(ComparisonEngine::kPartialSampleLimit, settings.ignoreHiddenAndSystemFiles);
+    for (const NodePair &pair : candidates) {
+        samples.expect(*pair.first);
+        samples.expect(*pair.second);
+    }
+    std::vector<std::size_t> batch;
+    std::vector<const FolderNode *> nodes;
+    std::vector<std::optional<FolderMatch>> verdicts;
+    for (std::size_t next = 0; next < candidates.size();) {
+        if (isRaised(cancelled))
+            return;
+        batch.clear();
+        nodes.clear();
+        std::size_t end = next;
+        for (; end < candidates.size() && batch.size() < kBatch; ++end) {
+            if (!isOpen(candidates[end]))
+                continue;
+            batch.push_back(end);
+            nodes.push_back(candidates[end].first);
+            nodes.push_back(candidates[end].second);
+        }
+        const std::vector<std::shared_ptr<const Sample>> loaded = samples.get(nodes);
+        verdicts.assign(batch.size(), std::nullopt);
+        ParallelRun::run(batch.size(), [&](std::size_t k, bool) {
+            const NodePair &pair = candidates[batch[k]];
+            verdicts[k] = judgeSamples(*pair.first, *loaded[2 * k], *pair.second, *loaded[2 * k + 1], scope, settings);
+        });
+        for (std::size_t position = next, k = 0; position < end; ++position) {
+            if (isRaised(cancelled))
+                return;
+            const NodePair &pair = candidates[position];
+            if (k < batch.size() && batch[k] == position) {
+                std::optional<FolderMatch> &verdict = verdicts[k++];
+                if (verdict && isOpen(pair))
+                    accept(pair, std::move(*verdict));
+            }
+            samples.release(*pair.first);
+            samples.release(*pair.second);
+        }
+        next = end;
+    }
+}
+
+
+// Exact-duplicate matches for accepted pairs, in their order; their example
+// walks are independent and run side by side on the global pool.
+void appendExactMatches(const ComparisonEngine &engine, const std::vector<NodePair> &pairs, MatchScope scope,
+                        QList<FolderMatch> &matches)
+{
+    std::vector<std::optional<FolderMatch>> built(pairs.size());
+    ParallelRun::run(pairs.size(), [&](std::size_t i, bool) {
+        built[i] = engine.createExactDuplicateMatch(*pairs[i].first, *pairs[i].second, scope);
+    });
+    matches.reserve(matches.size() + qsizetype(built.size()));
+    for (std::optional<FolderMatch> &match : built)
+        matches.append(std::move(*match));
+}
 
 } // namespace
 
@@ -834,6 +928,7 @@ ComparisonResult ComparisonEngine::compare(const QList<FolderNode> &foldersA, co
     AcceptedPairs accepted;
     std::vector<char> matchedA(std::size_t(foldersA.size()), 0);
     std::vector<char> matchedB(std::size_t(foldersB.size()), 0);
+    std::vector<NodePair> exactPairs;
     for (const Candidate &candidate : exactCandidates) {
         if (isRaised(cancelled))
             break;
@@ -843,11 +938,13 @@ ComparisonResult ComparisonEngine::compare(const QList<FolderNode> &foldersA, co
         const FolderNode &b = foldersB[candidate.second];
         if (isPairSubsumed(a.relativePathFromRoot, b.relativePathFromRoot, accepted))
             continue;
-        matches.append(createExactDuplicateMatch(a, b, MatchScope::CrossVolume));
+        exactPairs.push_back(NodePair{&a, &b});
         matchedA[std::size_t(candidate.first)] = 1;
         matchedB[std::size_t(candidate.second)] = 1;
         accepted[a.relativePathFromRoot].insert(b.relativePathFromRoot);
     }
+    // Acceptance needs no file; the matches are built once it is settled.
+    appendExactMatches(*this, exactPairs, MatchScope::CrossVolume, matches);
 
     // Partial phase.
     std::vector<int> unmatchedA;
@@ -923,32 +1020,26 @@ ComparisonResult ComparisonEngine::compare(const QList<FolderNode> &foldersA, co
     std::stable_sort(partialCandidates.begin(), partialCandidates.end(),
                      [](const Candidate &left, const Candidate &right) { return left.sortKey > right.sortKey; });
 
-    SampleCache samples(kPartialSampleLimit, m_settings.ignoreHiddenAndSystemFiles);
-    for (const Candidate &candidate : partialCandidates) {
-        samples.expect(foldersA[candidate.first]);
-        samples.expect(foldersB[candidate.second]);
-    }
+    std::vector<NodePair> partialPairs;
+    partialPairs.reserve(partialCandidates.size());
+    for (const Candidate &candidate : partialCandidates)
+        partialPairs.push_back(NodePair{&foldersA[candidate.first], &foldersB[candidate.second]});
     std::vector<char> partiallyMatchedA(std::size_t(foldersA.size()), 0);
     std::vector<char> partiallyMatchedB(std::size_t(foldersB.size()), 0);
-    for (const Candidate &candidate : partialCandidates) {
-        if (isRaised(cancelled))
-            break;
-        const FolderNode &a = foldersA[candidate.first];
-        const FolderNode &b = foldersB[candidate.second];
-        std::optional<FolderMatch> match;
-        if (!partiallyMatchedA[std::size_t(candidate.first)] && !partiallyMatchedB[std::size_t(candidate.second)]
-            && !isPairSubsumed(a.relativePathFromRoot, b.relativePathFromRoot, accepted)) {
-            match = judgeSamples(a, *samples.get(a), b, *samples.get(b), MatchScope::CrossVolume, m_settings);
-        }
-        samples.release(a);
-        samples.release(b);
-        if (!match)
-            continue;
-        matches.append(std::move(*match));
-        partiallyMatchedA[std::size_t(candidate.first)] = 1;
-        partiallyMatchedB[std::size_t(candidate.second)] = 1;
-        accepted[a.relativePathFromRoot].insert(b.relativePathFromRoot);
-    }
+    const FolderNode *baseA = foldersA.constData();
+    const FolderNode *baseB = foldersB.constData();
+    acceptPartialCandidates(
+        partialPairs, m_settings, MatchScope::CrossVolume, cancelled,
+        [&](const NodePair &pair) {
+            return !partiallyMatchedA[std::size_t(pair.first - baseA)] && !partiallyMatchedB[std::size_t(pair.second - baseB)]
+                && !isPairSubsumed(pair.first->relativePathFromRoot, pair.second->relativePathFromRoot, accepted);
+        },
+        [&](const NodePair &pair, FolderMatch &&match) {
+            matches.append(std::move(match));
+            partiallyMatchedA[std::size_t(pair.first - baseA)] = 1;
+            partiallyMatchedB[std::size_t(pair.second - baseB)] = 1;
+            accepted[pair.first->relativePathFromRoot].insert(pair.second->relativePathFromRoot);
+        });
 
     sortInMatchOrder(matches);
 
@@ -1030,6 +1121,7 @@ ComparisonResult ComparisonEngine::compareSingleVolume(const QList<FolderNode> &
             || isPairSubsumed(y.relativePathFromRoot, x.relativePathFromRoot, accepted);
     };
     std::vector<char> matched(std::size_t(folders.size()), 0);
+    std::vector<NodePair> exactPairs;
     for (const Candidate &candidate : exactCandidates) {
         if (isRaised(cancelled))
             break;
@@ -1039,11 +1131,12 @@ ComparisonResult ComparisonEngine::compareSingleVolume(const QList<FolderNode> &
         const FolderNode &y = folders[candidate.second];
         if (subsumedEitherWay(x, y))
             continue;
-        matches.append(createExactDuplicateMatch(x, y, scope));
+        exactPairs.push_back(NodePair{&x, &y});
         matched[std::size_t(candidate.first)] = 1;
         matched[std::size_t(candidate.second)] = 1;
         acceptBothWays(x, y);
     }
+    appendExactMatches(*this, exactPairs, scope, matches);
 
     // Partial phase.
     std::vector<int> unmatched;
@@ -1126,32 +1219,26 @@ ComparisonResult ComparisonEngine::compareSingleVolume(const QList<FolderNode> &
     std::stable_sort(partialCandidates.begin(), partialCandidates.end(),
                      [](const Candidate &left, const Candidate &right) { return left.sortKey > right.sortKey; });
 
-    SampleCache samples(kPartialSampleLimit, m_settings.ignoreHiddenAndSystemFiles);
+    std::vector<NodePair> partialPairs;
+    partialPairs.reserve(partialCandidates.size());
     for (const Candidate &candidate : partialCandidates) {
-        samples.expect(folders[candidate.first]);
-        samples.expect(folders[candidate.second]);
+        const PairKey key = oriented(candidate.first, candidate.second);
+        partialPairs.push_back(NodePair{&folders[key.first], &folders[key.second]});
     }
     std::vector<char> partiallyMatched(std::size_t(folders.size()), 0);
-    for (const Candidate &candidate : partialCandidates) {
-        if (isRaised(cancelled))
-            break;
-        const PairKey key = oriented(candidate.first, candidate.second);
-        const FolderNode &x = folders[key.first];
-        const FolderNode &y = folders[key.second];
-        std::optional<FolderMatch> match;
-        if (!partiallyMatched[std::size_t(key.first)] && !partiallyMatched[std::size_t(key.second)]
-            && !subsumedEitherWay(x, y)) {
-            match = judgeSamples(x, *samples.get(x), y, *samples.get(y), scope, m_settings);
-        }
-        samples.release(x);
-        samples.release(y);
-        if (!match)
-            continue;
-        matches.append(std::move(*match));
-        partiallyMatched[std::size_t(key.first)] = 1;
-        partiallyMatched[std::size_t(key.second)] = 1;
-        acceptBothWays(x, y);
-    }
+    const FolderNode *base = folders.constData();
+    acceptPartialCandidates(
+        partialPairs, m_settings, scope, cancelled,
+        [&](const NodePair &pair) {
+            return !partiallyMatched[std::size_t(pair.first - base)] && !partiallyMatched[std::size_t(pair.second - base)]
+                && !subsumedEitherWay(*pair.first, *pair.second);
+        },
+        [&](const NodePair &pair, FolderMatch &&match) {
+            matches.append(std::move(match));
+            partiallyMatched[std::size_t(pair.first - base)] = 1;
+            partiallyMatched[std::size_t(pair.second - base)] = 1;
+            acceptBothWays(*pair.first, *pair.second);
+        });
 
     sortInMatchOrder(matches);
 
@@ -1189,17 +1276,32 @@ ComparisonResult ComparisonEngine::compareComprehensive(const QList<FolderNode> 
     };
 
     report("Comparing Source A and Source B...");
-    ComparisonResult result = compare(foldersA, foldersB, durationSeconds, cancelled);
-    if (!includeInternalDuplicates || isRaised(cancelled))
-        return result;
+    if (!includeInternalDuplicates)
+        return compare(foldersA, foldersB, durationSeconds, cancelled);
 
-    report("Finding internal duplicates in Source A...");
-    ComparisonResult internalA = compareSingleVolume(foldersA, durationSeconds, MatchScope::InternalA, cancelled);
+    // The three passes depend on nothing of each other, so they run side by
+    // side; their results are then taken stage by stage, each after its
+    // text, and dropped as the flag decides at that moment.
+    ComparisonResult result;
+    ComparisonResult internalA;
+    ComparisonResult internalB;
+    ParallelRun::run(3, [&](std::size_t pass, bool) {
+        if (pass == 0)
+            result = compare(foldersA, foldersB, durationSeconds, cancelled);
+        else if (pass == 1)
+            internalA = compareSingleVolume(foldersA, durationSeconds, MatchScope::InternalA, cancelled);
+        else
+            internalB = compareSingleVolume(foldersB, durationSeconds, MatchScope::InternalB, cancelled);
+    });
     if (isRaised(cancelled))
         return result;
-
+    report("Finding internal duplicates in Source A...");
+    if (isRaised(cancelled))
+        return result;
     report("Finding internal duplicates in Source B...");
-    ComparisonResult internalB = compareSingleVolume(foldersB, durationSeconds, MatchScope::InternalB, cancelled);
+    // Raised by the time this pass begins, the flag leaves it nothing to find.
+    if (isRaised(cancelled))
+        internalB = ComparisonResult();
 
     AnalysisSummary &summary = result.summary;
     summary.crossVolumeMatchesCount = int(result.matches.size());

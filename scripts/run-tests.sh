@@ -22,15 +22,17 @@ echo "== tests (address and undefined-behaviour sanitizers)"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     ctest --test-dir build/asan --output-on-failure --no-tests=error -j "$jobs"
 
-echo "== scanner tests (thread sanitizer)"
-# Only the scanner runs threads of its own; its two test programs alone are
-# built, to keep the run short. tests/tsan.supp says why it is needed.
+echo "== scanner and comparison tests (thread sanitizer)"
+# Only the scanner and the comparison run threads of their own; their test
+# programs alone are built, to keep the run short. tests/tsan.supp says why
+# it is needed.
 cmake -S "$top" -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_SANITIZE=thread -DQV_BUILD_TESTS=ON \
     -DQV_BUILD_BENCH=OFF >/dev/null
-cmake --build build/tsan --target tst_scannerengine tst_fingerprintgenerator
+cmake --build build/tsan --target tst_scannerengine tst_fingerprintgenerator tst_comparisonengine_pairs \
+    tst_comparisonengine_crossvolume tst_comparisonengine_singlevolume
 TSAN_OPTIONS="halt_on_error=1 suppressions=$top/tests/tsan.supp" \
     ctest --test-dir build/tsan --output-on-failure --no-tests=error -j "$jobs" \
-    -R '^(tst_scannerengine|tst_fingerprintgenerator)$'
+    -R '^(tst_scannerengine|tst_fingerprintgenerator|tst_comparisonengine_.*)$'
 
 if [ -d fuzz ] && ls fuzz/fuzz_*.cpp >/dev/null 2>&1; then
     echo "== fuzz targets, 60 s each, in parallel"
