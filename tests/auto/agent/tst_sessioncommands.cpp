@@ -10,6 +10,11 @@
 #include <QJsonArray>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 using namespace qv;
 
 namespace {
@@ -99,6 +104,24 @@ SavedAnalysisSession planSession()
     session.plannedActions.insert(session.matches.at(4).id, FolderActionChoice::KeepADeleteB);
     session.plannedActions.insert(QUuid::createUuid(), FolderActionChoice::KeepADeleteB);
     return session;
+}
+
+// Sets or clears the file's immutable attribute, which stops even the
+// superuser from removing it; false where the file system or the process's
+// rights do not allow it.
+bool setImmutable(const QString &path, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
 }
 
 QString saveSession(const FixtureTree &tree, const SavedAnalysisSession &session, const QString &name)
@@ -505,6 +528,22 @@ private slots:
             QCOMPARE(run.object().value("would_delete").toBool(false), true);
             QCOMPARE(run.object().value("would_free_bytes").toInteger(), 321);
         }
+    }
+
+    void sessionDeleteThatCannotRemove()
+    {
+        FixtureTree tree;
+        tree.addFile("kept.qvsession", 77);
+        if (!setImmutable(tree.path("kept.qvsession"), true))
+            QSKIP("the immutable attribute cannot be set here");
+        const CliRun run = runAgentCommand("session_delete", {{"session_path", "kept.qvsession"}}, {"--yes"}, tree.root());
+        QVERIFY(setImmutable(tree.path("kept.qvsession"), false));
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.errorCode(), QStringLiteral("DELETE_FAILED"));
+        // Unlike the other session messages, this one names the absolute path.
+        QCOMPARE(run.errorMessage(), "Failed to remove session file: " + tree.path("kept.qvsession"));
+        QVERIFY(!run.error().contains("hint"));
+        QCOMPARE(fileBytes(tree.path("kept.qvsession")).size(), 77);
     }
 };
 
