@@ -1,5 +1,7 @@
 #include "resultpaging.h"
 
+#include "saturatingmath.h"
+
 #include <QJsonArray>
 #include <QJsonValue>
 #include <QUuid>
@@ -27,20 +29,6 @@ QString scopeJsonText(MatchScope scope)
 {
     const QString text = matchScopeText(scope);
     return text.isEmpty() ? QStringLiteral("crossVolume") : text;
-}
-
-// A double brought into the 64-bit range: casting a value beyond it is undefined.
-qint64 clampToInt64(double value)
-{
-    // 2^63 is exactly representable; every double below it converts safely.
-    constexpr double limit = 9223372036854775808.0;
-    if (std::isnan(value))
-        return 0;
-    if (value >= limit)
-        return std::numeric_limits<qint64>::max();
-    if (value < -limit)
-        return std::numeric_limits<qint64>::min();
-    return static_cast<qint64>(value);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "resultpaging.h"
 
 #include "reportgenerator.h"
+#include "saturatingmath.h"
 #include "savedanalysissession.h"
 
 #include <QDir>
@@ -204,11 +205,11 @@ CommandResult handlePlanScript(const QJsonObject &args, const ExecutionOptions &
         switch (actions.value(match.id, FolderActionChoice::NoAction)) {
         case FolderActionChoice::KeepADeleteB:
             ++deletions;
-            reclaimable += match.folderB.totalByteSize;
+            reclaimable = addByteSizes(reclaimable, match.folderB.totalByteSize);
             break;
         case FolderActionChoice::KeepBDeleteA:
             ++deletions;
-            reclaimable += match.folderA.totalByteSize;
+            reclaimable = addByteSizes(reclaimable, match.folderA.totalByteSize);
             break;
         case FolderActionChoice::SyncAToB:
         case FolderActionChoice::SyncBToA:

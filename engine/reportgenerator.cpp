@@ -1,5 +1,7 @@
 #include "reportgenerator.h"
 
+#include "saturatingmath.h"
+
 #include "platform/platform.h"
 
 #include <QDateTime>
@@ -175,16 +177,6 @@ const QString &hyphenRule()
     return rule;
 }
 
-// Sizes read from a session file can be as large as 64 bits allow; the
-// estimate stops at the largest size rather than wrapping round.
-qint64 addSizes(qint64 total, qint64 bytes)
-{
-    qint64 sum = 0;
-    if (qAddOverflow(total, bytes, &sum))
-        return bytes > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min();
-    return sum;
-}
-
 bool isSync(FolderActionChoice action)
 {
     return action == FolderActionChoice::SyncAToB || action == FolderActionChoice::SyncBToA;
@@ -277,10 +269,10 @@ QString ReportGenerator::generateStagedActionsScript(AnalysisMode mode, const QL
         }
         if (action == FolderActionChoice::KeepADeleteB) {
             ++deletions;
-            reclaimedBytes = addSizes(reclaimedBytes, match.folderB.totalByteSize);
+            reclaimedBytes = addByteSizes(reclaimedBytes, match.folderB.totalByteSize);
         } else if (action == FolderActionChoice::KeepBDeleteA) {
             ++deletions;
-            reclaimedBytes = addSizes(reclaimedBytes, match.folderA.totalByteSize);
+            reclaimedBytes = addByteSizes(reclaimedBytes, match.folderA.totalByteSize);
         } else {
             ++synchronizations;
         }

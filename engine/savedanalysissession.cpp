@@ -1,5 +1,7 @@
 #include "savedanalysissession.h"
 
+#include "saturatingmath.h"
+
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -60,16 +62,7 @@ qint64 readInt64(const QJsonValue &value, qint64 fallback)
 {
     if (!value.isDouble())
         return fallback;
-    const double number = value.toDouble();
-    if (std::isnan(number))
-        return fallback;
-    // 2^63 is exact as a double; anything at or beyond it cannot be converted.
-    constexpr double limit = 9223372036854775808.0;
-    if (number >= limit)
-        return std::numeric_limits<qint64>::max();
-    if (number <= -limit)
-        return std::numeric_limits<qint64>::min();
-    return qint64(std::trunc(number));
+    return clampToInt64(std::trunc(value.toDouble()), fallback);
 }
 
 double readReal(const QJsonValue &value, double fallback)

@@ -3,6 +3,7 @@
 #include "analysisjob.h"
 #include "platform/platform.h"
 #include "reportgenerator.h"
+#include "saturatingmath.h"
 #include "searchtext.h"
 #include "treehierarchybuilder.h"
 
@@ -468,11 +469,11 @@ StagedSummary AnalyzerController::stagedSummary() const
             break;
         case FolderActionChoice::KeepADeleteB:
             ++staged.deletions;
-            staged.reclaimableBytes += match->folderB.totalByteSize;
+            staged.reclaimableBytes = addByteSizes(staged.reclaimableBytes, match->folderB.totalByteSize);
             break;
         case FolderActionChoice::KeepBDeleteA:
             ++staged.deletions;
-            staged.reclaimableBytes += match->folderA.totalByteSize;
+            staged.reclaimableBytes = addByteSizes(staged.reclaimableBytes, match->folderA.totalByteSize);
             break;
         case FolderActionChoice::NoAction:
             break;

@@ -10,6 +10,8 @@
 #include <QJsonArray>
 #include <QtTest>
 
+#include <limits>
+
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -295,6 +297,22 @@ private slots:
         QCOMPARE(run.error().contains("hint"), !hint.isEmpty());
         QCOMPARE(run.error().value("hint").toString(), hint);
         QVERIFY(!QFileInfo::exists(tree.path("out")));
+    }
+
+    void planScriptReclaimableStopsAtTheLargestSize()
+    {
+        // A session file may carry sizes up to the 64-bit maximum; two such
+        // deletions must not wrap round to a negative amount.
+        FixtureTree tree;
+        SavedAnalysisSession session = planSession();
+        session.matches[0].folderB.totalByteSize = std::numeric_limits<qint64>::max();
+        session.matches[1].folderB.totalByteSize = std::numeric_limits<qint64>::max();
+        const QString path = saveSession(tree, session, "huge.qvsession");
+        const CliRun run = runAgentCommand("plan_script", {{"session_path", path}, {"output_path", tree.path("plan.sh")},
+                                                           {"auto_decide_duplicates", "keep_a"}}, {"--dry-run"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.object().value("staged_deletions").toInt(), 2);
+        QCOMPARE(run.object().value("reclaimable_bytes").toInteger(), std::numeric_limits<qint64>::max());
     }
 
     void reportExportDryRunThenNestedWrite()

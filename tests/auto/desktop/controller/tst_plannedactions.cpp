@@ -3,6 +3,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 using namespace qv;
 using testdata::folder;
 using testdata::match;
@@ -141,6 +143,19 @@ private slots:
         QCOMPARE(staged.deletions, 2);
         QCOMPARE(staged.syncs, 2);
         QCOMPARE(staged.reclaimableBytes, qint64(2'500'200));
+    }
+
+    void stagedSummaryStopsAtTheLargestSize()
+    {
+        // Restored sessions may carry sizes up to the 64-bit maximum.
+        QList<FolderMatch> all = oneOfEach();
+        all[0].folderB.totalByteSize = std::numeric_limits<qint64>::max();
+        all[1].folderA.totalByteSize = std::numeric_limits<qint64>::max();
+        AnalyzerController controller;
+        controller.loadResultsForTesting(all, std::nullopt, {}, {});
+        controller.setAction(all[0].id, FolderActionChoice::KeepADeleteB);
+        controller.setAction(all[1].id, FolderActionChoice::KeepBDeleteA);
+        QCOMPARE(controller.stagedSummary().reclaimableBytes, std::numeric_limits<qint64>::max());
     }
 
     void recommendations_data()
