@@ -1,7 +1,6 @@
 // Pairing the folders of Source A with those of Source B.
 
 #include "comparisonengine.h"
-#include "scannerengine.h"
 
 #include "fixturetree.h"
 #include "syntheticfolders.h"
@@ -11,15 +10,6 @@
 using namespace qv;
 
 namespace {
-
-QList<FolderNode> scanned(const QString &path)
-{
-    const std::atomic<bool> cancelled{false};
-    const ScanResult result = ScannerEngine::scan(path, AnalyzerSettings(), cancelled);
-    if (!result.success)
-        qWarning("scan of %s failed: %s", qPrintable(path), qPrintable(result.errorMessage));
-    return result.folders;
-}
 
 QSet<QString> pairSet(const QList<FolderMatch> &matches)
 {

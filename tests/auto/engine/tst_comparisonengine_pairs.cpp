@@ -17,13 +17,6 @@ Q_DECLARE_METATYPE(qv::MatchCategory)
 
 namespace {
 
-AnalyzerSettings withThreshold(double threshold)
-{
-    AnalyzerSettings settings;
-    settings.similarityThreshold = threshold;
-    return settings;
-}
-
 FolderNode nodeAt(const QString &relativePath)
 {
     FolderNode node;

@@ -2,7 +2,6 @@
 // the cross-volume pass with one internal pass per source.
 
 #include "comparisonengine.h"
-#include "scannerengine.h"
 
 #include "fixturetree.h"
 #include "syntheticfolders.h"
@@ -12,22 +11,6 @@
 using namespace qv;
 
 namespace {
-
-QList<FolderNode> scanned(const QString &path)
-{
-    const std::atomic<bool> cancelled{false};
-    const ScanResult result = ScannerEngine::scan(path, AnalyzerSettings(), cancelled);
-    if (!result.success)
-        qWarning("scan of %s failed: %s", qPrintable(path), qPrintable(result.errorMessage));
-    return result.folders;
-}
-
-AnalyzerSettings withThreshold(double threshold)
-{
-    AnalyzerSettings settings;
-    settings.similarityThreshold = threshold;
-    return settings;
-}
 
 void compareSummaries(const AnalysisSummary &actual, const AnalysisSummary &expected)
 {

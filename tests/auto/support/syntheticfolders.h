@@ -1,18 +1,38 @@
 #pragma once
 
-// Folder records made by hand for the comparison tests. Their paths do not
+// Folder records for the comparison tests: made by hand (their paths do not
 // exist, so the comparison falls back to their stored files and never touches
-// the disk; totals and fingerprints are whatever a test sets.
+// the disk; totals and fingerprints are whatever a test sets), or scanned
+// from a fixture tree.
 
 #include "analysisrecords.h"
+#include "scannerengine.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <utility>
 
 using FileList = QList<std::pair<QString, qint64>>;
+
+inline qv::AnalyzerSettings withThreshold(double threshold)
+{
+    qv::AnalyzerSettings settings;
+    settings.similarityThreshold = threshold;
+    return settings;
+}
+
+// The folders of a scan with default settings; empty (with a warning) when it fails.
+inline QList<qv::FolderNode> scanned(const QString &path)
+{
+    const std::atomic<bool> cancelled{false};
+    const qv::ScanResult result = qv::ScannerEngine::scan(path, qv::AnalyzerSettings(), cancelled);
+    if (!result.success)
+        qWarning("scan of %s failed: %s", qPrintable(path), qPrintable(result.errorMessage));
+    return result.folders;
+}
 
 // `count` files named prefix0, prefix1, ... of `size` bytes each.
 inline FileList numberedFiles(const QString &prefix, int count, qint64 size, int first = 0)
