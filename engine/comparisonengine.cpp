@@ -417,18 +417,17 @@ struct Sample {
     bool cut = false; // the folder holds files beyond the sample
 };
 
+// A folder still to list: the subfolder at `index` of a listing that stays
+// open for it (none for the walked folder itself).
 struct Frame {
     QString relativePath;
-    QString absolutePath;
+    std::shared_ptr<const platform::SortedDirectoryListing> parent;
+    qsizetype index = 0;
 };
 
 QString childPath(const QString &parent, const QString &name)
 {
-    if (parent.isEmpty())
-        return name;
-    if (parent.endsWith(QLatin1Char('/')))
-        return parent + name;
-    return parent + QLatin1Char('/') + name;
+    return parent.isEmpty() ? name : parent + QLatin1Char('/') + name;
 }
 
 // Walks the folder's subtree depth first, each directory read in full and its
@@ -437,30 +436,32 @@ QString childPath(const QString &parent, const QString &name)
 // files are examined. Returns whether files remain beyond the limit.
 bool walkSubtree(const QString &rootPath, int limit, bool ignoreHidden, std::vector<FileItem> &out)
 {
+    using Listing = platform::SortedDirectoryListing;
     std::vector<Frame> stack;
-    stack.push_back(Frame{QString(), rootPath});
+    stack.push_back(Frame{QString(), nullptr, 0});
     bool full = false; // limit reached: walk on only until one more file shows
     while (!stack.empty()) {
         const Frame frame = std::move(stack.back());
         stack.pop_back();
         const std::size_t firstPushed = stack.size();
-        const platform::SortedDirectoryListing listing(frame.absolutePath, ignoreHidden);
-        for (qsizetype i = 0; i < listing.count(); ++i) {
-            const auto kind = listing.kind(i);
-            if (kind == platform::SortedDirectoryListing::Kind::Symlink)
+        const auto listing = frame.parent ? std::make_shared<const Listing>(*frame.parent, frame.index, ignoreHidden)
+                                          : std::make_shared<const Listing>(rootPath, ignoreHidden);
+        for (qsizetype i = 0; i < listing->count(); ++i) {
+            const auto kind = listing->kind(i);
+            if (kind == Listing::Kind::Symlink)
                 continue;
-            QString name = listing.name(i);
+            QString name = listing->name(i);
             if (ignoreHidden && ScannerEngine::isIgnoredNoiseName(name.toLower()))
                 continue;
-            if (kind == platform::SortedDirectoryListing::Kind::Directory) {
-                stack.push_back(Frame{childPath(frame.relativePath, name), childPath(frame.absolutePath, name)});
+            if (kind == Listing::Kind::Directory) {
+                stack.push_back(Frame{childPath(frame.relativePath, name), listing, i});
                 continue;
             }
             if (full)
                 return true;
             platform::RawDirEntry attributes;
-            if (!listing.readAttributes(i, attributes) || attributes.isSymlink
-                || (attributes.isDirectory && kind != platform::SortedDirectoryListing::Kind::Package))
+            if (!listing->readAttributes(i, attributes) || attributes.isSymlink
+                || (attributes.isDirectory && kind != Listing::Kind::Package))
                 continue; // gone or replaced since the listing
             FileItem item;
             item.relativePath = childPath(frame.relativePath, name);

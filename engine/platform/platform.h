@@ -52,6 +52,8 @@ public:
     enum class Kind : quint8 { Directory, Package, Symlink, Other };
 
     SortedDirectoryListing(const QString &directoryPath, bool skipHidden);
+    // The subdirectory at `index` of an open listing.
+    SortedDirectoryListing(const SortedDirectoryListing &parent, qsizetype index, bool skipHidden);
     ~SortedDirectoryListing();
     SortedDirectoryListing(const SortedDirectoryListing &) = delete;
     SortedDirectoryListing &operator=(const SortedDirectoryListing &) = delete;
@@ -66,6 +68,8 @@ public:
     bool readAttributes(qsizetype index, RawDirEntry &entry) const;
 
 private:
+    void readAll(bool skipHidden);
+
     struct Entry {
         quint32 offset;
         quint16 length;

@@ -191,9 +191,22 @@ SortedDirectoryListing::SortedDirectoryListing(const QString &directoryPath, boo
     if (encodedPath.isEmpty())
         return;
     m_descriptor = ::open(encodedPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    readAll(skipHidden);
+}
+
+SortedDirectoryListing::SortedDirectoryListing(const SortedDirectoryListing &parent, qsizetype index, bool skipHidden)
+{
+    // Opened relative to the parent, so the kernel resolves one name, not the
+    // whole path; a link put there since the listing is not followed.
+    m_descriptor = ::openat(parent.m_descriptor, parent.m_names.constData() + parent.m_entries[std::size_t(index)].offset,
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    readAll(skipHidden);
+}
+
+void SortedDirectoryListing::readAll(bool skipHidden)
+{
     if (m_descriptor < 0)
         return;
-
     const std::unique_ptr<char[]> buffer(new char[kListingBufferSize]);
     for (;;) {
         const ssize_t filled = ::getdents64(m_descriptor, buffer.get(), kListingBufferSize);

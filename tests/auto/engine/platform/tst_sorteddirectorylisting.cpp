@@ -75,6 +75,14 @@ private slots:
         QCOMPARE(package.size, 0);
         QVERIFY(package.isDirectory);
 
+        // A subfolder opens through its parent; a link to a folder does not.
+        const SortedDirectoryListing sub(listing, 4, true);
+        QVERIFY(sub.isOpen());
+        QCOMPARE(namesOf(sub), QStringList{QStringLiteral("inner")});
+        const SortedDirectoryListing link(listing, 3, true);
+        QVERIFY(!link.isOpen());
+        QCOMPARE(link.count(), 0);
+
         // An entry removed after the listing has no attributes any more.
         QVERIFY(QFile::remove(tree.path(QStringLiteral("d/gone.txt"))));
         RawDirEntry gone;
