@@ -35,19 +35,27 @@ public:
     static bool isPairSubsumed(const QString &relA, const QString &relB, const AcceptedPairs &accepted);
 
     // The folder's files keyed by their path relative to it: a fresh walk of
-    // its subtree when it has subfolders and still exists, else its stored
-    // direct files. A limit of 0 or less means none. `cut` (when given) tells
-    // whether the folder holds files beyond the ones returned.
+    // its subtree when it has subfolders and still exists (each directory
+    // taken in name order), else its stored direct files (the first names in
+    // order when there are more than `limit`). A limit of 0 or less means
+    // none. `cut` (when given) tells whether the folder holds files beyond the
+    // ones returned.
     QHash<QString, FileItem> loadFilesIfNeeded(const FolderNode &node, int limit, bool *cut = nullptr) const;
 
     FolderMatch createExactDuplicateMatch(const FolderNode &a, const FolderNode &b, MatchScope scope) const;
-    // Compares samples of both folders file by file; empty when they do not match.
+    // Compares samples of both folders file by file; empty when they do not
+    // match. A sample cut at its limit proves neither equality nor
+    // containment, so such a match is Diverged.
     std::optional<FolderMatch> evaluatePartialMatch(const FolderNode &a, const FolderNode &b, MatchScope scope) const;
 
+    // Pairs of one directory, or of one inside the other, are never made,
+    // whatever path reached them: the roots are compared by canonical path.
     ComparisonResult compare(const QList<FolderNode> &foldersA, const QList<FolderNode> &foldersB,
                              double durationSeconds, const std::atomic<bool> *cancelled = nullptr) const;
     ComparisonResult compareSingleVolume(const QList<FolderNode> &folders, double durationSeconds,
                                          MatchScope scope, const std::atomic<bool> *cancelled = nullptr) const;
+    // The three passes run side by side; the progress texts still come in
+    // stage order on the calling thread, and the flag is judged at each.
     ComparisonResult compareComprehensive(const QList<FolderNode> &foldersA, const QList<FolderNode> &foldersB,
                                           bool includeInternalDuplicates, double durationSeconds,
                                           const std::function<void(const QString &)> &progress,
