@@ -147,6 +147,27 @@ private slots:
         QCOMPARE(copies.value(QStringLiteral("e3")), QSet<QString>{QStringLiteral("b1")});
     }
 
+    // 1501 A copies meet 20 B copies: 30020 candidates, of which the first
+    // 30000 are kept. The first A folder gathers all 20 copies and every later
+    // one is still unmatched when it meets b0, but the last A folder's
+    // candidates fall beyond the cap.
+    void exactCandidatesStopAtTheCap()
+    {
+        SyntheticTree a(QStringLiteral("A"));
+        SyntheticTree b(QStringLiteral("B"));
+        for (int i = 0; i < 1501; ++i)
+            a.add(QStringLiteral("a%1").arg(i), sameSize({"p", "q"}, 600), QStringLiteral("same"));
+        for (int i = 0; i < 20; ++i)
+            b.add(QStringLiteral("b%1").arg(i), sameSize({"p", "q"}, 600), QStringLiteral("same"));
+        const ComparisonResult result = ComparisonEngine().compare(a.folders(), b.folders(), 0);
+        QCOMPARE(result.matches.size(), 20 + 1499);
+        QSet<QString> matchedA;
+        for (const FolderMatch &match : result.matches)
+            matchedA.insert(match.folderA.relativePathFromRoot);
+        QVERIFY(matchedA.contains(QStringLiteral("a1499")));
+        QVERIFY(!matchedA.contains(QStringLiteral("a1500")));
+    }
+
     // One shared stored file gives a full match on evaluation, while one vote
     // out of ten files stays below the vote gate: only the name can propose.
     void nameCandidates_data()
