@@ -16,6 +16,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace qv {
@@ -33,18 +34,45 @@ QString childPathOf(const QString &parent, const QString &name)
     return parent.isEmpty() ? name : parent + QLatin1Char('/') + name;
 }
 
-// The noise test for one listed name. Lower-casing costs an allocation, so
-// only names of a noise name's length are lower-cased; "._" has no letters.
+// Operating-system clutter, lower-case; the set of isIgnoredNoiseName.
+constexpr std::string_view kNoiseNames[] = {
+    ".ds_store", "thumbs.db",       "desktop.ini",  ".spotlight-v100",           ".trashes",
+    ".fseventsd", ".temporaryitems", "$recycle.bin", "system volume information",
+};
+
+// The noise test for one listed name, without the allocation of lower-casing
+// it. Lower-casing keeps the length of an ASCII name, so an ASCII name is
+// compared letter by letter, lower-cased on the way; a name whose compared
+// letters are not all ASCII takes the general rule. Only names of a noise
+// name's length can match.
 bool isNoiseEntryName(const QString &name)
 {
     if (name.startsWith(QLatin1String("._")))
         return true;
-    switch (name.size()) {
+    const qsizetype length = name.size();
+    switch (length) {
     case 8: case 9: case 10: case 11: case 12: case 15: case 25:
-        return ScannerEngine::isIgnoredNoiseName(name.toLower());
+        break;
     default:
         return false;
     }
+    const char16_t *chars = reinterpret_cast<const char16_t *>(name.constData());
+    for (const std::string_view noise : kNoiseNames) {
+        if (qsizetype(noise.size()) != length)
+            continue;
+        qsizetype i = 0;
+        for (; i < length; ++i) {
+            const char16_t c = chars[i];
+            if (c >= 0x80)
+                return ScannerEngine::isIgnoredNoiseName(name.toLower());
+            const char16_t lower = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+            if (lower != char16_t(noise[std::size_t(i)]))
+                break;
+        }
+        if (i == length)
+            return true;
+    }
+    return false;
 }
 
 // One registered folder. Folders are stored level by level, and the children
@@ -128,13 +156,12 @@ void listFolder(const QString &absolutePath, bool skipHidden, const std::atomic<
 
 bool ScannerEngine::isIgnoredNoiseName(const QString &lowerCaseName)
 {
-    static const QSet<QString> noiseNames = {
-        QStringLiteral(".ds_store"),       QStringLiteral("thumbs.db"),
-        QStringLiteral("desktop.ini"),     QStringLiteral(".spotlight-v100"),
-        QStringLiteral(".trashes"),        QStringLiteral(".fseventsd"),
-        QStringLiteral(".temporaryitems"), QStringLiteral("$recycle.bin"),
-        QStringLiteral("system volume information"),
-    };
+    static const QSet<QString> noiseNames = [] {
+        QSet<QString> names;
+        for (const std::string_view noise : kNoiseNames)
+            names.insert(QString::fromLatin1(noise.data(), qsizetype(noise.size())));
+        return names;
+    }();
     return lowerCaseName.startsWith(QLatin1String("._")) || noiseNames.contains(lowerCaseName);
 }
 

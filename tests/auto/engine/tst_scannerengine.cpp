@@ -406,6 +406,43 @@ private slots:
         QCOMPARE(ScannerEngine::isIgnoredNoiseName(QStringLiteral(".hidden")), false);
     }
 
+    // The noise rule lower-cases the whole name first, so letter case never
+    // matters, and a non-ASCII letter that lower-cases to the right ASCII
+    // letter (the Kelvin sign to "k") makes a noise name too.
+    void noiseNamesInAnyLetterCase_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("isFolder");
+        QTest::addColumn<bool>("ignored");
+        QTest::newRow("mixed case file") << QStringLiteral("tHuMbS.Db") << false << true;
+        QTest::newRow("upper case folder") << QStringLiteral("SYSTEM VOLUME INFORMATION") << true << true;
+        QTest::newRow("recycle folder") << QStringLiteral("$Recycle.Bin") << true << true;
+        QTest::newRow("kelvin sign") << QStringLiteral("DES\u212ATOP.INI") << false << true;
+        QTest::newRow("one letter off") << QStringLiteral("Thumbs.dc") << false << false;
+        QTest::newRow("same length, other name") << QStringLiteral("desktop.inx") << false << false;
+        QTest::newRow("non-ASCII, other name") << QStringLiteral("thumbs.d\u00e9") << false << false;
+        QTest::newRow("noise name plus a letter") << QStringLiteral("thumbs.dbx") << false << false;
+    }
+
+    void noiseNamesInAnyLetterCase()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, isFolder);
+        QFETCH(bool, ignored);
+        FixtureTree tree;
+        tree.addFile(QStringLiteral("keep.txt"), 1);
+        if (isFolder)
+            tree.addFile(name + QStringLiteral("/inner"), 2);
+        else
+            tree.addFile(name, 2);
+        const Scan scan = runScan(tree.root(), true);
+        verifyInvariants(scan);
+        QCOMPARE(scan.result.folders.size(), isFolder && !ignored ? 2 : 1);
+        QCOMPARE(scan.node("").totalFilesCount, ignored ? 1 : 2);
+        QCOMPARE(scan.node("").totalByteSize, ignored ? 1 : 3);
+        QCOMPARE(scan.node("").descendantFiles.contains(name), !isFolder && !ignored);
+    }
+
     void unreadableSubfolderIsAnEmptyNode()
     {
         FixtureTree tree;
