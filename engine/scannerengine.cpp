@@ -149,7 +149,7 @@ void listFolder(const QString &absolutePath, bool skipHidden, const std::atomic<
         out.bytes += entry.size;
         out.files.emplace(std::move(entry.name), std::move(item));
         afterFile(int(out.files.size()), out.bytes);
-    });
+    }, platform::EntryPaths::SubdirectoriesOnly);
 }
 
 } // namespace

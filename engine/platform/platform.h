@@ -29,6 +29,15 @@ struct RawDirEntry {
 
 using DirEntryCallback = std::function<void(RawDirEntry &&)>;
 
+// Which delivered entries carry `absolutePath`.
+enum class EntryPaths : quint8 {
+    All,
+    // Only directories that are not packages: for a walk that descends into
+    // subdirectories and keeps no more than the names of everything else,
+    // which then pays for no path string per file.
+    SubdirectoriesOnly,
+};
+
 // Lists one directory, calling `callback` once per delivered entry on the
 // calling thread, in the order the system returns them. "." and ".." never
 // arrive; names starting with "." are hidden and skipped when `skipHidden`.
@@ -37,10 +46,12 @@ using DirEntryCallback = std::function<void(RawDirEntry &&)>;
 // attributes cannot be read is left out. Names that are not valid UTF-8 arrive
 // with replacement characters. Returns false when the directory could not be
 // opened or the listing was cancelled (tested before each batch and each
-// entry), true otherwise.
+// entry), true otherwise. `paths` says which entries get `absolutePath`; the
+// others leave it empty.
 bool enumerateDirectoryFast(const QString &directoryPath, bool skipHidden,
                             const std::atomic<bool> &cancelled,
-                            const DirEntryCallback &callback);
+                            const DirEntryCallback &callback,
+                            EntryPaths paths = EntryPaths::All);
 
 // One directory read in full with its names sorted byte-wise, for walks that
 // must visit entries in a fixed order whatever order the file system returns

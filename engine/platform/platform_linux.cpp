@@ -112,7 +112,7 @@ bool fillFromStatx(int directory, const char *name, RawDirEntry &entry)
 
 bool enumerateDirectoryFast(const QString &directoryPath, bool skipHidden,
                             const std::atomic<bool> &cancelled,
-                            const DirEntryCallback &callback)
+                            const DirEntryCallback &callback, EntryPaths paths)
 {
     const QByteArray encodedPath = directoryPath.toUtf8();
     if (encodedPath.isEmpty())
@@ -178,8 +178,10 @@ bool enumerateDirectoryFast(const QString &directoryPath, bool skipHidden,
                     }
                 }
             }
-            entry.absolutePath.reserve(prefix.size() + entry.name.size());
-            entry.absolutePath.append(prefix).append(entry.name);
+            if (paths == EntryPaths::All || (entry.isDirectory && !entry.isPackage)) {
+                entry.absolutePath.reserve(prefix.size() + entry.name.size());
+                entry.absolutePath.append(prefix).append(entry.name);
+            }
             callback(std::move(entry));
         }
     }

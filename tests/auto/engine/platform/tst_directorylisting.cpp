@@ -133,6 +133,40 @@ private slots:
         }
     }
 
+    void subdirectoryPathsOnlyLeavesOtherPathsEmpty()
+    {
+        FixtureTree tree;
+        tree.addFile(QStringLiteral("notes.txt"), 5);
+        tree.addFile(QStringLiteral(".DS_Store"), 7);
+        for (const char *folder : {"Music", ".config", "Tool.APP", "Backup.2023"})
+            tree.addFolder(QString::fromLatin1(folder));
+        QVERIFY(QFile::link(tree.path(QStringLiteral("Music")), tree.path(QStringLiteral("shortcut"))));
+        QCOMPARE(::mkfifo(QFile::encodeName(tree.path(QStringLiteral("pipe"))).constData(), 0600), 0);
+
+        const std::atomic<bool> cancelled{false};
+        QMap<QString, RawDirEntry> entries;
+        QVERIFY(qv::platform::enumerateDirectoryFast(
+            tree.root() + QLatin1Char('/'), false, cancelled,
+            [&](RawDirEntry &&entry) { entries.insert(entry.name, std::move(entry)); },
+            qv::platform::EntryPaths::SubdirectoriesOnly));
+        const QMap<QString, RawDirEntry> full = list(tree.root(), false).byName();
+        QCOMPARE(entries.keys(), full.keys());
+        QCOMPARE(entries.size(), 8);
+        const QStringList listable{".config", "Backup.2023", "Music"};
+        for (const RawDirEntry &entry : entries) {
+            const RawDirEntry &other = full[entry.name];
+            QCOMPARE(entry.absolutePath,
+                     listable.contains(entry.name) ? tree.root() + QLatin1Char('/') + entry.name : QString());
+            QCOMPARE(entry.isDirectory, other.isDirectory);
+            QCOMPARE(entry.isSymlink, other.isSymlink);
+            QCOMPARE(entry.isHidden, other.isHidden);
+            QCOMPARE(entry.isPackage, other.isPackage);
+            QCOMPARE(entry.size, other.size);
+            QCOMPARE(entry.hasModifiedTime, other.hasModifiedTime);
+            QCOMPARE(entry.modifiedMsecs, other.modifiedMsecs);
+        }
+    }
+
     void skipHiddenDropsDotNamesOnly()
     {
         FixtureTree tree;
