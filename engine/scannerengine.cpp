@@ -28,6 +28,10 @@ constexpr qint64 kProgressIntervalMs = 100;
 constexpr qsizetype kParallelLevelThreshold = 64;
 // Folder nodes are built in runs of this many.
 constexpr std::size_t kNodeChunk = 1024;
+// About what the records of a folder (its file map's first block) and of one
+// file (its name) take on the heap.
+constexpr std::size_t kFolderHeapBytes = 48 * (sizeof(QString) + sizeof(FileItem));
+constexpr std::size_t kFileHeapBytes = 96;
 
 QString childPathOf(const QString &parent, const QString &name)
 {
@@ -122,6 +126,7 @@ template <typename AfterFile>
 void listFolder(const QString &absolutePath, bool skipHidden, const std::atomic<bool> &cancelled,
                 Listing &out, AfterFile &&afterFile)
 {
+    platform::expectHeapUse(kFolderHeapBytes);
     platform::enumerateDirectoryFast(absolutePath, skipHidden, cancelled, [&](platform::RawDirEntry &&entry) {
         if (entry.isSymlink)
             return;
@@ -148,6 +153,7 @@ void listFolder(const QString &absolutePath, bool skipHidden, const std::atomic<
             item.modificationDate = QDateTime::fromMSecsSinceEpoch(entry.modifiedMsecs, Qt::UTC);
         out.bytes += entry.size;
         out.files.emplace(std::move(entry.name), std::move(item));
+        platform::expectHeapUse(kFileHeapBytes);
         afterFile(int(out.files.size()), out.bytes);
     }, platform::EntryPaths::SubdirectoriesOnly);
 }

@@ -95,6 +95,14 @@ private:
 bool arePathsOnSamePhysicalVolume(const QString &pathA, const QString &pathB);
 
 void setWorkerThreadQoS();
+
+// Tells the heap that the calling thread is about to make about `bytes` more
+// of small allocations that it keeps. The C library grows the heap of every
+// thread but the first one page at a time, each step a system call under the
+// process's memory-map lock, which the page faults and steps of the other
+// threads then wait for; told ahead, the heap grows in steps of 120 KiB.
+void expectHeapUse(std::size_t bytes);
+
 void adviseSequentialRead(int fileDescriptor);
 
 // Streaming SHA-256 ending in 64 lower-case hexadecimal digits. Move-only.

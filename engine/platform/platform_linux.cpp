@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -284,6 +285,24 @@ bool arePathsOnSamePhysicalVolume(const QString &pathA, const QString &pathB)
 void setWorkerThreadQoS()
 {
     // Linux threads of one process share the scheduler class; there is nothing to raise.
+}
+
+void expectHeapUse(std::size_t bytes)
+{
+    // A block below the size that malloc maps on its own comes from the top
+    // of the thread's heap, which grows by the missing part in one step; freed
+    // at once, it stays there as room. Topping up after about half of it is
+    // used keeps the steps large and the room from running out in between.
+    constexpr std::size_t kRoom = 120 * 1024;
+    thread_local std::size_t sinceTopUp = kRoom;
+    sinceTopUp += bytes;
+    if (sinceTopUp < kRoom / 2)
+        return;
+    sinceTopUp = 0;
+    void *block = std::malloc(kRoom);
+    // Keeps the compiler from dropping the pair as having no effect.
+    asm volatile("" : : "r"(block) : "memory");
+    std::free(block);
 }
 
 void adviseSequentialRead(int fileDescriptor)
