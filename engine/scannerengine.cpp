@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QRandomGenerator64>
 #include <QSet>
 #include <QThreadPool>
 #include <QRunnable>
@@ -77,6 +78,28 @@ bool isNoiseEntryName(const QString &name)
             return true;
     }
     return false;
+}
+
+// A fresh random id (version 4) for a node, from a generator of the thread's
+// own that 256 bits of the system's source seed once: that source costs a
+// slow processor instruction per word, and a scan draws an id per folder.
+QUuid freshNodeId()
+{
+    thread_local QRandomGenerator64 generator = [] {
+        quint32 seed[8];
+        QRandomGenerator::system()->fillRange(seed);
+        return QRandomGenerator64(seed);
+    }();
+    const quint64 high = generator.generate64();
+    const quint64 low = generator.generate64();
+    QUuid id;
+    id.data1 = uint(high >> 32);
+    id.data2 = ushort(high >> 16);
+    id.data3 = ushort((high & 0x0fff) | 0x4000);
+    id.data4[0] = uchar(((low >> 56) & 0x3f) | 0x80);
+    for (int i = 1; i < 8; ++i)
+        id.data4[i] = uchar(low >> (8 * (7 - i)));
+    return id;
 }
 
 // One registered folder. Folders are stored level by level, and the children
@@ -366,9 +389,13 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
         const std::size_t last = std::min(folders.size(), first + kNodeChunk);
         QList<FolderNode> &nodes = chunks[chunk];
         nodes.reserve(qsizetype(last - first));
+        // Nodes start as copies of an empty one, which skips the record's own
+        // id initializer and its draw from the system's source.
+        static const FolderNode emptyNode;
         for (std::size_t i = first; i < last; ++i) {
             Folder &folder = folders[i];
-            FolderNode node;
+            FolderNode node = emptyNode;
+            node.id = freshNodeId();
             node.name = folder.relativePath.isEmpty() ? QFileInfo(folder.absolutePath).fileName()
                                                       : std::move(folder.name);
             if (node.name.isEmpty())

@@ -409,6 +409,26 @@ private slots:
     // The noise rule lower-cases the whole name first, so letter case never
     // matters, and a non-ASCII letter that lower-cases to the right ASCII
     // letter (the Kelvin sign to "k") makes a noise name too.
+    void nodeIdsAreFreshRandomUuids()
+    {
+        FixtureTree tree;
+        for (int i = 0; i < 40; ++i)
+            tree.addFile(QStringLiteral("d%1/e/f.txt").arg(i), 1);
+        const Scan first = runScan(tree.root());
+        const Scan second = runScan(tree.root());
+        verifyInvariants(first);
+        QCOMPARE(first.result.folders.size(), 81);
+        QSet<QUuid> ids;
+        for (const Scan *scan : {&first, &second}) {
+            for (const FolderNode &node : scan->result.folders) {
+                QCOMPARE(node.id.version(), QUuid::Random);
+                QCOMPARE(node.id.variant(), QUuid::DCE);
+                ids.insert(node.id);
+            }
+        }
+        QCOMPARE(ids.size(), 162);
+    }
+
     void noiseNamesInAnyLetterCase_data()
     {
         QTest::addColumn<QString>("name");
