@@ -5,6 +5,7 @@
 #include <QByteArray>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace qv {
@@ -78,6 +79,66 @@ void appendNumber(QByteArray &out, qint64 value)
     out.append(p, end - p);
 }
 
+// Writes `name` as appendName does, at `to`, which has room for 3 bytes per
+// UTF-16 unit of it (the most that escaping or UTF-8 takes); returns the end.
+char *writeName(char *to, const QString &name)
+{
+    const char16_t *chars = reinterpret_cast<const char16_t *>(name.constData());
+    const qsizetype length = name.size();
+    char *const start = to;
+    for (qsizetype i = 0; i < length; ++i) {
+        const char16_t c = chars[i];
+        if (c >= 0x80) {
+            // Rare: the general form, through a buffer of the thread's own.
+            thread_local QByteArray encoded;
+            encoded.resize(0);
+            appendName(encoded, name);
+            std::memcpy(start, encoded.constData(), std::size_t(encoded.size()));
+            return start + encoded.size();
+        }
+        if (c == u'\\') {
+            *to++ = '\\';
+            *to++ = '\\';
+        } else if (c == u'\n') {
+            *to++ = '\\';
+            *to++ = 'n';
+        } else {
+            *to++ = char(c);
+        }
+    }
+    return to;
+}
+
+// Writes `value` in decimal at `to`, which has room for 20 bytes; returns the end.
+char *writeNumber(char *to, qint64 value)
+{
+    char digits[20];
+    char *p = digits + sizeof digits;
+    quint64 magnitude = value < 0 ? 0 - quint64(value) : quint64(value);
+    do {
+        *--p = char('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (value < 0)
+        *to++ = '-';
+    const std::size_t count = std::size_t(digits + sizeof digits - p);
+    std::memcpy(to, p, count);
+    return to + count;
+}
+
+// Qt's case-sensitive order of texts (by UTF-16 unit, a prefix first), inline.
+bool lessByUnits(const QString &a, const QString &b)
+{
+    const char16_t *x = reinterpret_cast<const char16_t *>(a.constData());
+    const char16_t *y = reinterpret_cast<const char16_t *>(b.constData());
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        if (x[i] != y[i])
+            return x[i] < y[i];
+    }
+    return a.size() < b.size();
+}
+
 QString digestOf(const QByteArray &lines)
 {
     platform::Sha256Hasher hasher;
@@ -100,31 +161,43 @@ QString merkleOf(std::vector<const FileItem *> &files, const QList<QPair<QString
         return FingerprintGenerator::emptyFolderFingerprint();
 
     // Sort pointers, not records: nothing is copied.
-    std::sort(files.begin(), files.end(), [](const FileItem *a, const FileItem *b) { return a->name < b->name; });
+    std::sort(files.begin(), files.end(),
+              [](const FileItem *a, const FileItem *b) { return lessByUnits(a->name, b->name); });
     // Scratch space is kept per thread: a scan hashes every folder it has.
     thread_local std::vector<const QPair<QString, QString> *> folders;
     folders.clear();
     for (const auto &folder : subfolders)
         folders.push_back(&folder);
-    std::sort(folders.begin(), folders.end(), [](const auto *a, const auto *b) { return a->first < b->first; });
+    std::sort(folders.begin(), folders.end(),
+              [](const auto *a, const auto *b) { return lessByUnits(a->first, b->first); });
 
+    // The lines are written into room sized for the longest they can be.
+    qsizetype room = 0;
+    for (const FileItem *file : files)
+        room += 3 * file->name.size() + 24;
+    for (const auto *folder : folders)
+        room += 3 * (folder->first.size() + folder->second.size()) + 4;
     thread_local QByteArray lines;
-    lines.resize(0);
-    lines.reserve(qsizetype(files.size()) * 40 + subfolders.size() * 90);
+    lines.resize(room);
+    char *const start = lines.data();
+    char *to = start;
     for (const FileItem *file : files) {
-        lines += "F:";
-        appendName(lines, file->name);
-        lines += ':';
-        appendNumber(lines, file->size);
-        lines += '\n';
+        *to++ = 'F';
+        *to++ = ':';
+        to = writeName(to, file->name);
+        *to++ = ':';
+        to = writeNumber(to, file->size);
+        *to++ = '\n';
     }
     for (const auto *folder : folders) {
-        lines += "D:";
-        appendName(lines, folder->first);
-        lines += ':';
-        appendName(lines, folder->second);
-        lines += '\n';
+        *to++ = 'D';
+        *to++ = ':';
+        to = writeName(to, folder->first);
+        *to++ = ':';
+        to = writeName(to, folder->second);
+        *to++ = '\n';
     }
+    lines.resize(to - start);
     const QString digest = digestOf(lines);
     // One huge folder should not leave its lines behind in every thread.
     if (lines.capacity() > (1 << 20))

@@ -82,6 +82,14 @@ private slots:
         QTest::newRow("line feed written as \\n") << QStringList{"a:1\nF:b"} << QList<qint64>{2} << QStringList{"d\ne"}
                                                   << QStringList{"empty-folder"}
                                                   << QByteArray("F:a:1\\nF:b:2\nD:d\\ne:empty-folder\n");
+        // By UTF-16 unit: a prefix first, and a character beyond the 16-bit
+        // range (written as a surrogate pair from 0xD800) before U+FF21.
+        QTest::newRow("UTF-16 order") << QStringList{QStringLiteral("\uff21"), QStringLiteral("\U0001F600"), "ab", "a"}
+                                      << QList<qint64>{1, 2, 3, 4} << QStringList{} << QStringList{}
+                                      << QByteArray("F:a:4\nF:ab:3\nF:\xf0\x9f\x98\x80:2\nF:\xef\xbc\xa1:1\n");
+        QTest::newRow("non-ASCII name with escapes") << QStringList{QStringLiteral("\u00e9\\x\ny")} << QList<qint64>{5}
+                                                     << QStringList{QStringLiteral("d\u00e9")} << QStringList{"empty-folder"}
+                                                     << QByteArray("F:\xc3\xa9\\\\x\\ny:5\nD:d\xc3\xa9:empty-folder\n");
     }
 
     void merkleLines()
