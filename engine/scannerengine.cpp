@@ -379,22 +379,20 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
             store(out);
     }
 
-    // Nodes take the folders' strings and file maps; nothing is copied. Each
-    // node draws a random id, so runs of nodes are built on the pool and
-    // then moved into the result in folder order.
+    // Nodes take the folders' strings and file maps; nothing is copied. They
+    // start as copies of an empty node, which skips the record's own id
+    // initializer and its draw from the system's source, and runs of them are
+    // filled in place on the pool, each node drawing its own id.
+    static const FolderNode emptyNode;
+    result.folders = QList<FolderNode>(qsizetype(folders.size()), emptyNode);
+    FolderNode *const nodes = result.folders.data();
     const std::size_t chunkCount = (folders.size() + kNodeChunk - 1) / kNodeChunk;
-    std::vector<QList<FolderNode>> chunks(chunkCount);
     ParallelRun::run(chunkCount, [&](std::size_t chunk, bool) {
         const std::size_t first = chunk * kNodeChunk;
         const std::size_t last = std::min(folders.size(), first + kNodeChunk);
-        QList<FolderNode> &nodes = chunks[chunk];
-        nodes.reserve(qsizetype(last - first));
-        // Nodes start as copies of an empty one, which skips the record's own
-        // id initializer and its draw from the system's source.
-        static const FolderNode emptyNode;
         for (std::size_t i = first; i < last; ++i) {
             Folder &folder = folders[i];
-            FolderNode node = emptyNode;
+            FolderNode &node = nodes[i];
             node.id = freshNodeId();
             node.name = folder.relativePath.isEmpty() ? QFileInfo(folder.absolutePath).fileName()
                                                       : std::move(folder.name);
@@ -407,16 +405,9 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
             node.subfolderCount = folder.childCount;
             node.descendantFiles = std::move(folder.files);
             node.structuralFingerprint = std::move(folder.fingerprint);
-            nodes.append(std::move(node));
         }
     }, {});
-    result.folders.reserve(qsizetype(folders.size()));
     std::vector<Folder>().swap(folders);
-    for (QList<FolderNode> &nodes : chunks) {
-        for (FolderNode &node : nodes)
-            result.folders.append(std::move(node));
-        nodes = QList<FolderNode>();
-    }
 
     if (progress)
         progress(ScanProgress{QStringLiteral("Indexing complete"), fileCounter, byteCounter,
