@@ -126,17 +126,45 @@ char *writeNumber(char *to, qint64 value)
     return to + count;
 }
 
-// Qt's case-sensitive order of texts (by UTF-16 unit, a prefix first), inline.
-bool lessByUnits(const QString &a, const QString &b)
+// Qt's case-sensitive order of texts: by UTF-16 unit, a prefix first.
+bool lessByUnits(const char16_t *x, qsizetype xSize, const char16_t *y, qsizetype ySize)
 {
-    const char16_t *x = reinterpret_cast<const char16_t *>(a.constData());
-    const char16_t *y = reinterpret_cast<const char16_t *>(b.constData());
-    const qsizetype common = std::min(a.size(), b.size());
+    const qsizetype common = std::min(xSize, ySize);
     for (qsizetype i = 0; i < common; ++i) {
         if (x[i] != y[i])
             return x[i] < y[i];
     }
-    return a.size() < b.size();
+    return xSize < ySize;
+}
+
+// A name to sort by, with its first eight units packed so that comparing the
+// numbers compares those units (missing ones count as 0): most comparisons
+// then end without reaching the name's own memory.
+struct SortKey {
+    quint64 head[2];
+    const char16_t *chars;
+    qsizetype size;
+    const void *record;
+};
+
+SortKey sortKeyOf(const QString &name, const void *record)
+{
+    SortKey key{{0, 0}, reinterpret_cast<const char16_t *>(name.constData()), name.size(), record};
+    const qsizetype packed = std::min<qsizetype>(key.size, 8);
+    for (qsizetype i = 0; i < packed; ++i)
+        key.head[i / 4] |= quint64(key.chars[i]) << (16 * (3 - i % 4));
+    return key;
+}
+
+void sortByName(std::vector<SortKey> &keys)
+{
+    std::sort(keys.begin(), keys.end(), [](const SortKey &a, const SortKey &b) {
+        if (a.head[0] != b.head[0])
+            return a.head[0] < b.head[0];
+        if (a.head[1] != b.head[1])
+            return a.head[1] < b.head[1];
+        return lessByUnits(a.chars, a.size, b.chars, b.size);
+    });
 }
 
 QString digestOf(const QByteArray &lines)
@@ -160,28 +188,31 @@ QString merkleOf(std::vector<const FileItem *> &files, const QList<QPair<QString
     if (files.empty() && subfolders.isEmpty())
         return FingerprintGenerator::emptyFolderFingerprint();
 
-    // Sort pointers, not records: nothing is copied.
-    std::sort(files.begin(), files.end(),
-              [](const FileItem *a, const FileItem *b) { return lessByUnits(a->name, b->name); });
-    // Scratch space is kept per thread: a scan hashes every folder it has.
-    thread_local std::vector<const QPair<QString, QString> *> folders;
-    folders.clear();
+    // Sort keys that point at the records: nothing is copied. Scratch space
+    // is kept per thread: a scan hashes every folder it has.
+    thread_local std::vector<SortKey> fileKeys;
+    fileKeys.clear();
+    for (const FileItem *file : files)
+        fileKeys.push_back(sortKeyOf(file->name, file));
+    sortByName(fileKeys);
+    thread_local std::vector<SortKey> folderKeys;
+    folderKeys.clear();
     for (const auto &folder : subfolders)
-        folders.push_back(&folder);
-    std::sort(folders.begin(), folders.end(),
-              [](const auto *a, const auto *b) { return lessByUnits(a->first, b->first); });
+        folderKeys.push_back(sortKeyOf(folder.first, &folder));
+    sortByName(folderKeys);
 
     // The lines are written into room sized for the longest they can be.
     qsizetype room = 0;
     for (const FileItem *file : files)
         room += 3 * file->name.size() + 24;
-    for (const auto *folder : folders)
-        room += 3 * (folder->first.size() + folder->second.size()) + 4;
+    for (const auto &folder : subfolders)
+        room += 3 * (folder.first.size() + folder.second.size()) + 4;
     thread_local QByteArray lines;
     lines.resize(room);
     char *const start = lines.data();
     char *to = start;
-    for (const FileItem *file : files) {
+    for (const SortKey &key : fileKeys) {
+        const auto *file = static_cast<const FileItem *>(key.record);
         *to++ = 'F';
         *to++ = ':';
         to = writeName(to, file->name);
@@ -189,7 +220,8 @@ QString merkleOf(std::vector<const FileItem *> &files, const QList<QPair<QString
         to = writeNumber(to, file->size);
         *to++ = '\n';
     }
-    for (const auto *folder : folders) {
+    for (const SortKey &key : folderKeys) {
+        const auto *folder = static_cast<const QPair<QString, QString> *>(key.record);
         *to++ = 'D';
         *to++ = ':';
         to = writeName(to, folder->first);
@@ -202,6 +234,10 @@ QString merkleOf(std::vector<const FileItem *> &files, const QList<QPair<QString
     // One huge folder should not leave its lines behind in every thread.
     if (lines.capacity() > (1 << 20))
         lines = QByteArray();
+    if (fileKeys.capacity() > (1 << 15))
+        fileKeys = std::vector<SortKey>();
+    if (folderKeys.capacity() > (1 << 15))
+        folderKeys = std::vector<SortKey>();
     return digest;
 }
 
