@@ -119,6 +119,7 @@ struct Folder {
 
 struct Subfolder {
     QString name;
+    QString relativePath;
     QString absolutePath;
 };
 
@@ -146,8 +147,8 @@ struct ScanCounters {
 // Lists one folder into `out`. `afterFile` runs after each recorded file with
 // the folder's running file count and byte sum.
 template <typename AfterFile>
-void listFolder(const QString &absolutePath, bool skipHidden, const std::atomic<bool> &cancelled,
-                Listing &out, AfterFile &&afterFile)
+void listFolder(const QString &absolutePath, const QString &relativePath, bool skipHidden,
+                const std::atomic<bool> &cancelled, Listing &out, AfterFile &&afterFile)
 {
     platform::expectHeapUse(kFolderHeapBytes);
     platform::enumerateDirectoryFast(absolutePath, skipHidden, cancelled, [&](platform::RawDirEntry &&entry) {
@@ -163,7 +164,8 @@ void listFolder(const QString &absolutePath, bool skipHidden, const std::atomic<
             if (mayRepeat && std::any_of(out.subfolders.cbegin(), out.subfolders.cend(),
                                          [&](const Subfolder &s) { return s.name == entry.name; }))
                 return;
-            out.subfolders.push_back({std::move(entry.name), std::move(entry.absolutePath)});
+            QString childPath = childPathOf(relativePath, entry.name);
+            out.subfolders.push_back({std::move(entry.name), std::move(childPath), std::move(entry.absolutePath)});
             return;
         }
         if (mayRepeat && out.files.contains(entry.name))
@@ -267,10 +269,11 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
             Listing &out = results[index];
             if (onScanningThread && progress) {
                 const QString &item = itemOf(folder.relativePath);
-                listFolder(folder.absolutePath, skipHidden, cancelled, out,
+                listFolder(folder.absolutePath, folder.relativePath, skipHidden, cancelled, out,
                            [&](int files, qint64 bytes) { afterOwnFile(item, files, bytes); });
             } else {
-                listFolder(folder.absolutePath, skipHidden, cancelled, out, [](int, qint64) {});
+                listFolder(folder.absolutePath, folder.relativePath, skipHidden, cancelled, out,
+                           [](int, qint64) {});
             }
             counters.files.fetch_add(int(out.files.size()), std::memory_order_relaxed);
             counters.bytes.fetch_add(out.bytes, std::memory_order_relaxed);
@@ -292,28 +295,36 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
             break;
 
         // Merge the level in its own order: each folder's children become a
-        // run of the next level.
+        // run of the next level. The runs are placed first; a wide level then
+        // moves its listings into them on the pool.
         levelStart.push_back(int(end));
-        std::size_t children = 0;
-        for (const Listing &listing : results)
-            children += listing.subfolders.size();
-        if (folders.capacity() < end + children)
-            folders.reserve(std::max(end + children, folders.capacity() * 2));
-        for (std::size_t k = 0; k < count; ++k) {
+        std::vector<std::size_t> runStart(count + 1);
+        runStart[0] = end;
+        for (std::size_t k = 0; k < count; ++k)
+            runStart[k + 1] = runStart[k] + results[k].subfolders.size();
+        if (folders.capacity() < runStart[count])
+            folders.reserve(std::max(runStart[count], folders.capacity() * 2));
+        folders.resize(runStart[count]);
+        auto mergeOne = [&](std::size_t k) {
             Listing &listing = results[k];
             Folder &folder = folders[begin + k];
             folder.files = std::move(listing.files);
             folder.ownBytes = listing.bytes;
-            folder.firstChild = int(folders.size());
+            folder.firstChild = int(runStart[k]);
             folder.childCount = int(listing.subfolders.size());
-            const QString parentPath = folder.relativePath;
+            Folder *next = &folders[runStart[k]];
             for (Subfolder &child : listing.subfolders) {
-                Folder next;
-                next.relativePath = childPathOf(parentPath, child.name);
-                next.name = std::move(child.name);
-                next.absolutePath = std::move(child.absolutePath);
-                folders.push_back(std::move(next));
+                next->name = std::move(child.name);
+                next->relativePath = std::move(child.relativePath);
+                next->absolutePath = std::move(child.absolutePath);
+                ++next;
             }
+        };
+        if (qsizetype(count) < kParallelLevelThreshold) {
+            for (std::size_t k = 0; k < count; ++k)
+                mergeOne(k);
+        } else {
+            ParallelRun::run(count, [&](std::size_t k, bool) { mergeOne(k); }, {});
         }
     }
 
