@@ -25,7 +25,7 @@ namespace qv {
 namespace {
 
 constexpr qint64 kProgressIntervalMs = 100;
-// Levels of the fingerprint stage this large go to the pool.
+// Levels this large are merged, and aggregated in the fingerprint stage, on the pool.
 constexpr qsizetype kParallelLevelThreshold = 64;
 // Folder nodes are built in runs of this many.
 constexpr std::size_t kNodeChunk = 1024;
