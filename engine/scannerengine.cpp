@@ -52,16 +52,16 @@ constexpr std::string_view kNoiseNames[] = {
 // name's length can match.
 bool isNoiseEntryName(const QString &name)
 {
-    if (name.startsWith(QLatin1String("._")))
-        return true;
     const qsizetype length = name.size();
+    const char16_t *chars = reinterpret_cast<const char16_t *>(name.constData());
+    if (length >= 2 && chars[0] == u'.' && chars[1] == u'_')
+        return true;
     switch (length) {
     case 8: case 9: case 10: case 11: case 12: case 15: case 25:
         break;
     default:
         return false;
     }
-    const char16_t *chars = reinterpret_cast<const char16_t *>(name.constData());
     for (const std::string_view noise : kNoiseNames) {
         if (qsizetype(noise.size()) != length)
             continue;

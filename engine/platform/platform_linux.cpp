@@ -109,6 +109,21 @@ bool fillFromStatx(int directory, const char *name, RawDirEntry &entry)
     return true;
 }
 
+// A listed name as text: ASCII, as most names are, is widened in place;
+// anything else is decoded from UTF-8.
+QString decodeName(const char *rawName, std::size_t length)
+{
+    for (std::size_t i = 0; i < length; ++i) {
+        if (static_cast<unsigned char>(rawName[i]) >= 0x80)
+            return QString::fromUtf8(rawName, qsizetype(length));
+    }
+    QString name(qsizetype(length), Qt::Uninitialized);
+    char16_t *to = reinterpret_cast<char16_t *>(name.data());
+    for (std::size_t i = 0; i < length; ++i)
+        to[i] = char16_t(rawName[i]);
+    return name;
+}
+
 } // namespace
 
 bool enumerateDirectoryFast(const QString &directoryPath, bool skipHidden,
@@ -167,7 +182,7 @@ bool enumerateDirectoryFast(const QString &directoryPath, bool skipHidden,
 
             // A name that is not valid UTF-8 is decoded with replacement
             // characters rather than dropped.
-            entry.name = QString::fromUtf8(rawName, qsizetype(nameLength));
+            entry.name = decodeName(rawName, nameLength);
             if (entry.isDirectory && isPackageDirectoryName(entry.name)) {
                 entry.isPackage = true;
                 // A package is recorded as one file, so its time matters.
