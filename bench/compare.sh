@@ -11,25 +11,9 @@
 # times each command runs; the median is shown. QV_BENCH_SCANS=parallel or
 # sequential forces how the two scans run (default: as the programs decide).
 set -euo pipefail
-top="$(cd "$(dirname "$0")/.." && pwd)"
-cd "$top"
-bash scripts/install-deps.sh rsync findutils >&2
-export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-6}"
-bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
-
-data="${QV_BENCH_DATA:-/work/bench-data}"
-mkdir -p "$data"
-sizes=("$@")
-[ ${#sizes[@]} -gt 0 ] || sizes=(250000 1000000)
-pairs=()
-for n in "${sizes[@]}"; do
-    pair="$data/pair-$n"
-    if [ ! -f "$pair/manifest.json" ]; then
-        rm -rf "$pair"
-        echo "making $pair" >&2
-        python3 bench/generate-tree.py pair "$pair" --files "$n" >&2
-    fi
-    pairs+=("$pair")
-done
+bench_trees=()
+# shellcheck source=bench/bench-setup.sh
+source "$(dirname "$0")/bench-setup.sh"
+bench_prepare pair "rsync findutils" "250000 1000000" "$@"
 exec python3 bench/compare-run.py --bench build/release/bench/bench_compare \
-    --rounds "${QV_BENCH_ROUNDS:-3}" --scans "${QV_BENCH_SCANS:-auto}" "${pairs[@]}"
+    --rounds "${QV_BENCH_ROUNDS:-3}" --scans "${QV_BENCH_SCANS:-auto}" "${bench_trees[@]}"

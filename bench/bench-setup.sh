@@ -1,0 +1,31 @@
+# shellcheck shell=bash
+# Sourced by the benchmark scripts. bench_prepare KIND "PACKAGES" "DEFAULT_SIZES" [SIZE...]
+# installs the packages, builds build/release and makes, once, one generated
+# tree of KIND (tree or pair) per size under $QV_BENCH_DATA (default
+# /work/bench-data), kept for later runs; their paths end up in bench_trees.
+bench_prepare() {
+    local kind="$1" packages="$2" defaults="$3"
+    shift 3
+    cd "$(dirname "${BASH_SOURCE[0]}")/.." || return 1
+    # shellcheck disable=SC2086 # the package list is split on purpose
+    bash scripts/install-deps.sh $packages >&2
+    export CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-6}"
+    bash scripts/build.sh build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
+
+    local data="${QV_BENCH_DATA:-/work/bench-data}"
+    mkdir -p "$data"
+    local sizes=("$@")
+    # shellcheck disable=SC2206 # the default sizes are split on purpose
+    [ ${#sizes[@]} -gt 0 ] || sizes=($defaults)
+    bench_trees=()
+    local n root
+    for n in "${sizes[@]}"; do
+        root="$data/$kind-$n"
+        if [ ! -f "$root/manifest.json" ]; then
+            rm -rf "$root"
+            echo "making $root" >&2
+            python3 bench/generate-tree.py "$kind" "$root" --files "$n" >&2
+        fi
+        bench_trees+=("$root")
+    done
+}
