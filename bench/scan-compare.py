@@ -10,12 +10,15 @@ import sys
 import time
 
 
-def run(command):
-    """Wall seconds, peak resident KiB, standard output and CPU seconds (user
-    plus system, all threads) of one command."""
+def run(command, capture=False):
+    """Wall seconds, peak resident KiB, standard output (when captured) and CPU
+    seconds (user plus system, all threads) of one command. A peer's output
+    goes to /dev/null: held here, it would swell this process, and a child's
+    peak resident size counts its parent's at the fork."""
     start = time.perf_counter()
-    child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    out = child.stdout.read()
+    child = subprocess.Popen(command, stdout=subprocess.PIPE if capture else subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    out = child.stdout.read() if capture else b""
     _, status, usage = os.wait4(child.pid, 0)
     wall = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
@@ -56,7 +59,7 @@ def main():
         samples = {name: [] for name, _ in plan}
         for _ in range(args.rounds):
             for name, command in plan:
-                samples[name].append(run(command))
+                samples[name].append(run(command, capture=name.startswith("scan")))
         results = {name: summarise(name, samples[name]) for name, _ in plan}
         # The scanner's own timer measures ScannerEngine::scan alone, without
         # starting the program and handing its memory back.

@@ -61,6 +61,48 @@ struct FileItem {
     std::optional<QString> sampleHash;
 };
 
+} // namespace qv
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) && QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+// A folder's file map usually holds a dozen files, yet Qt's hash gives every
+// table room for 48 entries (6 KiB here) on its first insert, which made those
+// empty slots most of a scan's memory. File maps therefore grow four entries
+// at a time up to 16 and eight at a time up to 48, few enough copies for
+// little waste, and then as Qt's own do. The member mirrors the Qt 6.4 one it
+// replaces, so it is only used with that version.
+template <>
+inline void QHashPrivate::Span<QHashPrivate::Node<QString, qv::FileItem>>::addStorage()
+{
+    Q_ASSERT(allocated < SpanConstants::NEntries);
+    Q_ASSERT(nextFree == allocated);
+    constexpr size_t smallStep = 4;
+    constexpr size_t smallSize = 16;
+    constexpr size_t step = 8;
+    constexpr size_t qtFirstSize = SpanConstants::NEntries / 8 * 3;
+    size_t alloc;
+    if (allocated < smallSize)
+        alloc = allocated + smallStep;
+    else if (allocated < qtFirstSize)
+        alloc = allocated + step;
+    else if (allocated == qtFirstSize)
+        alloc = SpanConstants::NEntries / 8 * 5;
+    else
+        alloc = allocated + SpanConstants::NEntries / 8;
+    Entry *newEntries = new Entry[alloc];
+    for (size_t i = 0; i < allocated; ++i) {
+        new (&newEntries[i].node()) Node(std::move(entries[i].node()));
+        entries[i].node().~Node();
+    }
+    for (size_t i = allocated; i < alloc; ++i)
+        newEntries[i].nextFree() = uchar(i + 1);
+    delete[] entries;
+    entries = newEntries;
+    allocated = uchar(alloc);
+}
+#endif
+
+namespace qv {
+
 // One scanned folder. `descendantFiles` holds the folder's own direct files only.
 struct FolderNode {
     QUuid id = QUuid::createUuid();

@@ -29,9 +29,9 @@ constexpr qint64 kProgressIntervalMs = 100;
 constexpr qsizetype kParallelLevelThreshold = 64;
 // Folder nodes are built in runs of this many.
 constexpr std::size_t kNodeChunk = 1024;
-// About what the records of a folder (its file map's first block) and of one
-// file (its name) take on the heap.
-constexpr std::size_t kFolderHeapBytes = 48 * (sizeof(QString) + sizeof(FileItem));
+// About what the records of a folder (its file map's table, bucket block and
+// first four entries) and of one file (its name) take on the heap.
+constexpr std::size_t kFolderHeapBytes = 4 * (sizeof(QString) + sizeof(FileItem)) + 256;
 constexpr std::size_t kFileHeapBytes = 96;
 
 QString childPathOf(const QString &parent, const QString &name)

@@ -1,0 +1,196 @@
+// A folder's file map (QHash<QString, FileItem>) grows its storage in small
+// steps; these tests check that every way of filling, thinning, copying and
+// rehashing a map keeps exactly its entries, and that a small map no longer
+// takes room for 48 of them.
+
+#include "analysisrecords.h"
+
+#include <QtTest>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// Bytes requested through operator new while counting is on; the hash
+// allocates its tables and entry blocks that way.
+std::atomic<bool> countingAllocations{false};
+std::atomic<std::size_t> allocatedBytes{0};
+
+void *allocate(std::size_t size)
+{
+    if (countingAllocations.load(std::memory_order_relaxed))
+        allocatedBytes.fetch_add(size, std::memory_order_relaxed);
+    if (void *block = std::malloc(size ? size : 1))
+        return block;
+    throw std::bad_alloc();
+}
+
+} // namespace
+
+void *operator new(std::size_t size) { return allocate(size); }
+void *operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void *block) noexcept { std::free(block); }
+void operator delete[](void *block) noexcept { std::free(block); }
+void operator delete(void *block, std::size_t) noexcept { std::free(block); }
+void operator delete[](void *block, std::size_t) noexcept { std::free(block); }
+
+namespace {
+
+QString nameOf(int i)
+{
+    return QStringLiteral("file-%1.dat").arg(i);
+}
+
+qint64 sizeOf(int i)
+{
+    return qint64(i) * 7 + 1;
+}
+
+qv::FileItem itemOf(int i)
+{
+    qv::FileItem item;
+    item.name = nameOf(i);
+    item.relativePath = QStringLiteral("folder/") + item.name;
+    item.size = sizeOf(i);
+    if (i % 2 == 0)
+        item.modificationDate = QDateTime::fromMSecsSinceEpoch(1'600'000'000'000LL + i, Qt::UTC);
+    if (i % 3 == 0)
+        item.sampleHash = QStringLiteral("hash-%1").arg(i);
+    return item;
+}
+
+using FileMap = QHash<QString, qv::FileItem>;
+
+FileMap mapOf(int count)
+{
+    FileMap map;
+    for (int i = 0; i < count; ++i)
+        map.emplace(nameOf(i), itemOf(i));
+    return map;
+}
+
+// Fails the calling test unless `map` holds exactly the entries i for which
+// present(i) holds, among 0..count-1, each with its own fields.
+template <typename Present>
+void verifyHolds(const FileMap &map, int count, Present present)
+{
+    int expected = 0;
+    for (int i = 0; i < count; ++i) {
+        const auto it = map.constFind(nameOf(i));
+        if (!present(i)) {
+            QVERIFY2(it == map.cend(), qPrintable(nameOf(i)));
+            continue;
+        }
+        ++expected;
+        QVERIFY2(it != map.cend(), qPrintable(nameOf(i)));
+        const qv::FileItem want = itemOf(i);
+        QCOMPARE(it->name, want.name);
+        QCOMPARE(it->relativePath, want.relativePath);
+        QCOMPARE(it->size, want.size);
+        QCOMPARE(it->modificationDate, want.modificationDate);
+        QCOMPARE(it->sampleHash, want.sampleHash);
+    }
+    QCOMPARE(map.size(), qsizetype(expected));
+    qsizetype visited = 0;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        QCOMPARE(it.key(), it->name);
+        ++visited;
+    }
+    QCOMPARE(visited, qsizetype(expected));
+}
+
+} // namespace
+
+// verifyHolds reports a failure from inside a helper; the test stops there too.
+#define VERIFY_HOLDS(...)                      \
+    do {                                       \
+        verifyHolds(__VA_ARGS__);              \
+        if (QTest::currentTestFailed())        \
+            return;                            \
+    } while (false)
+
+class tst_FileMapStorage : public QObject {
+    Q_OBJECT
+
+private slots:
+    void keepsEntriesThroughEveryChange_data()
+    {
+        QTest::addColumn<int>("count");
+        // Around each step of growth (4, 8, 12, 16, 24, ..., 48, 80, 96) and
+        // across several blocks and tables.
+        for (const int count : {1, 3, 4, 5, 12, 15, 16, 17, 24, 25, 47, 48, 49, 80, 81, 97, 300, 5000})
+            QTest::addRow("%d files", count) << count;
+    }
+    void keepsEntriesThroughEveryChange()
+    {
+        QFETCH(int, count);
+        FileMap map = mapOf(count);
+        VERIFY_HOLDS(map, count, [](int) { return true; });
+
+        // A copy shares the table until one side changes, then each keeps its own.
+        FileMap copy = map;
+        for (int i = 0; i < count; i += 3)
+            QCOMPARE(map.remove(nameOf(i)), true);
+        VERIFY_HOLDS(map, count, [](int i) { return i % 3 != 0; });
+        VERIFY_HOLDS(copy, count, [](int) { return true; });
+
+        // Freed slots are taken again before the storage grows.
+        for (int i = 0; i < count; i += 3)
+            map.emplace(nameOf(i), itemOf(i));
+        VERIFY_HOLDS(map, count, [](int) { return true; });
+
+        // Growing past the original count, then squeezing into a new table.
+        for (int i = count; i < 2 * count; ++i)
+            map.emplace(nameOf(i), itemOf(i));
+        for (int i = 0; i < 2 * count; i += 2)
+            map.remove(nameOf(i));
+        map.squeeze();
+        VERIFY_HOLDS(map, 2 * count, [](int i) { return i % 2 == 1; });
+
+        // A table reserved ahead for every entry fills its blocks the same way.
+        FileMap reserved;
+        reserved.reserve(count);
+        for (int i = 0; i < count; ++i)
+            reserved.emplace(nameOf(i), itemOf(i));
+        VERIFY_HOLDS(reserved, count, [](int) { return true; });
+    }
+
+    void replacingAnEntryKeepsOneCopy()
+    {
+        FileMap map = mapOf(20);
+        qv::FileItem changed = itemOf(5);
+        changed.size = 123456;
+        map.insert(nameOf(5), changed);
+        QCOMPARE(map.size(), qsizetype(20));
+        QCOMPARE(map.value(nameOf(5)).size, qint64(123456));
+        QCOMPARE(map.value(nameOf(6)).size, sizeOf(6));
+    }
+
+    void smallMapTakesRoomForFewEntries()
+    {
+#if QT_VERSION < QT_VERSION_CHECK(6, 4, 0) || QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+        QSKIP("the file map's growth is tuned for Qt 6.4 only");
+#else
+        using Node = QHashPrivate::Node<QString, qv::FileItem>;
+        const QString names[] = {nameOf(0), nameOf(1), nameOf(2)};
+        const qv::FileItem items[] = {itemOf(0), itemOf(1), itemOf(2)};
+        FileMap map;
+        allocatedBytes.store(0);
+        countingAllocations.store(true);
+        for (int i = 0; i < 3; ++i)
+            map.emplace(names[i], items[i]);
+        countingAllocations.store(false);
+        const std::size_t bytes = allocatedBytes.load();
+        // The table, its one block of buckets and room for four entries;
+        // Qt's own growth would reserve 48 entries at the first insert.
+        QVERIFY2(bytes >= 4 * sizeof(Node), qPrintable(QString::number(bytes)));
+        QVERIFY2(bytes < 12 * sizeof(Node), qPrintable(QString::number(bytes)));
+        QCOMPARE(map.size(), qsizetype(3));
+#endif
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_FileMapStorage)
+#include "tst_filemapstorage.moc"
