@@ -61,6 +61,11 @@ struct FileItem {
     std::optional<QString> sampleHash;
 };
 
+// How many entries the file map being filled on this thread will hold, when
+// its builder knows and the map has a single block of buckets (64 entries at
+// most); 0 otherwise. Its first block of entries then has just that room.
+inline thread_local std::size_t fileMapEntriesHint = 0;
+
 } // namespace qv
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) && QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
@@ -80,14 +85,16 @@ inline void QHashPrivate::Span<QHashPrivate::Node<QString, qv::FileItem>>::addSt
     constexpr size_t step = 8;
     constexpr size_t qtFirstSize = SpanConstants::NEntries / 8 * 3;
     size_t alloc;
-    if (allocated < smallSize)
+    if (allocated == 0 && qv::fileMapEntriesHint != 0)
+        alloc = std::min<size_t>(qv::fileMapEntriesHint, SpanConstants::NEntries);
+    else if (allocated < smallSize)
         alloc = allocated + smallStep;
     else if (allocated < qtFirstSize)
         alloc = allocated + step;
-    else if (allocated == qtFirstSize)
+    else if (allocated < SpanConstants::NEntries / 8 * 5)
         alloc = SpanConstants::NEntries / 8 * 5;
     else
-        alloc = allocated + SpanConstants::NEntries / 8;
+        alloc = std::min<size_t>(allocated + SpanConstants::NEntries / 8, SpanConstants::NEntries);
     Entry *newEntries = new Entry[alloc];
     for (size_t i = 0; i < allocated; ++i) {
         new (&newEntries[i].node()) Node(std::move(entries[i].node()));

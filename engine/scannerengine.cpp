@@ -29,10 +29,15 @@ constexpr qint64 kProgressIntervalMs = 100;
 constexpr qsizetype kParallelLevelThreshold = 64;
 // Folder nodes are built in runs of this many.
 constexpr std::size_t kNodeChunk = 1024;
-// About what the records of a folder (its file map's table, bucket block and
-// first four entries) and of one file (its name) take on the heap.
-constexpr std::size_t kFolderHeapBytes = 4 * (sizeof(QString) + sizeof(FileItem)) + 256;
+// About what a folder's file map (its table and bucket block), one file's
+// name and one file's entry in the map take on the heap.
+constexpr std::size_t kFolderHeapBytes = 256;
 constexpr std::size_t kFileHeapBytes = 96;
+constexpr std::size_t kFileEntryHeapBytes = sizeof(QString) + sizeof(FileItem);
+// A file map of at most this many files has one block of buckets.
+constexpr std::size_t kSingleBlockFileMap = 64;
+// Room for this many listed files stays with a thread between folders.
+constexpr std::size_t kKeptPendingFiles = 1 << 16;
 
 QString childPathOf(const QString &parent, const QString &name)
 {
@@ -144,21 +149,44 @@ struct ScanCounters {
     std::atomic<int> folders{0};
 };
 
+// A listed file, kept until the folder's file count is known.
+struct PendingFile {
+    QString name;
+    qint64 size = 0;
+    qint64 modifiedMsecs = 0;
+    bool hasModifiedTime = false;
+};
+
 // Lists one folder into `out`. `afterFile` runs after each recorded file with
 // the folder's running file count and byte sum.
 template <typename AfterFile>
 void listFolder(const QString &absolutePath, const QString &relativePath, bool skipHidden,
                 const std::atomic<bool> &cancelled, Listing &out, AfterFile &&afterFile)
 {
+    // Files are gathered first and the file map is built once their number
+    // is known, so that it takes room for just them. The list's room is kept
+    // per thread, taken out while in use: a listing started from inside a
+    // progress report gets a list of its own.
+    thread_local std::vector<PendingFile> spareList;
+    std::vector<PendingFile> pending = std::move(spareList);
+    pending.clear();
+    auto keepRoom = [&pending] {
+        pending.clear();
+        // One huge folder should not leave its list behind in every thread.
+        if (pending.capacity() <= kKeptPendingFiles)
+            spareList = std::move(pending);
+    };
+    // Names that are not valid UTF-8 decode with replacement characters and
+    // may then meet an earlier name of the folder; the first one is kept, so
+    // totals and file maps agree. Only names holding that character can meet.
+    QSet<QString> namesWithReplacement;
+    qint64 bytes = 0;
     platform::expectHeapUse(kFolderHeapBytes);
     platform::enumerateDirectoryFast(absolutePath, skipHidden, cancelled, [&](platform::RawDirEntry &&entry) {
         if (entry.isSymlink)
             return;
         if (skipHidden && isNoiseEntryName(entry.name))
             return;
-        // Names that are not valid UTF-8 decode with replacement characters
-        // and may then meet an earlier name of the folder; the first one is
-        // kept, so totals and file maps agree.
         const bool mayRepeat = entry.name.contains(QChar::ReplacementCharacter);
         if (entry.isDirectory && !entry.isPackage) {
             if (mayRepeat && std::any_of(out.subfolders.cbegin(), out.subfolders.cend(),
@@ -168,19 +196,36 @@ void listFolder(const QString &absolutePath, const QString &relativePath, bool s
             out.subfolders.push_back({std::move(entry.name), std::move(childPath), std::move(entry.absolutePath)});
             return;
         }
-        if (mayRepeat && out.files.contains(entry.name))
-            return;
-        FileItem item;
-        item.relativePath = entry.name;
-        item.name = entry.name;
-        item.size = entry.size;
-        if (entry.hasModifiedTime)
-            item.modificationDate = QDateTime::fromMSecsSinceEpoch(entry.modifiedMsecs, Qt::UTC);
-        out.bytes += entry.size;
-        out.files.emplace(std::move(entry.name), std::move(item));
+        if (mayRepeat) {
+            if (namesWithReplacement.contains(entry.name))
+                return;
+            namesWithReplacement.insert(entry.name);
+        }
+        bytes += entry.size;
+        pending.push_back({std::move(entry.name), entry.size, entry.modifiedMsecs, entry.hasModifiedTime});
         platform::expectHeapUse(kFileHeapBytes);
-        afterFile(int(out.files.size()), out.bytes);
+        afterFile(int(pending.size()), bytes);
     }, platform::EntryPaths::SubdirectoriesOnly);
+    out.bytes = bytes;
+    if (cancelled.load(std::memory_order_relaxed)) {
+        keepRoom();
+        return;
+    }
+
+    platform::expectHeapUse(pending.size() * kFileEntryHeapBytes);
+    fileMapEntriesHint = pending.size() <= kSingleBlockFileMap ? pending.size() : 0;
+    out.files.reserve(qsizetype(pending.size()));
+    for (PendingFile &file : pending) {
+        FileItem item;
+        item.relativePath = file.name;
+        item.name = file.name;
+        item.size = file.size;
+        if (file.hasModifiedTime)
+            item.modificationDate = QDateTime::fromMSecsSinceEpoch(file.modifiedMsecs, Qt::UTC);
+        out.files.emplace(std::move(file.name), std::move(item));
+    }
+    fileMapEntriesHint = 0;
+    keepRoom();
 }
 
 } // namespace

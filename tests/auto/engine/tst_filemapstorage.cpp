@@ -1,7 +1,7 @@
 // A folder's file map (QHash<QString, FileItem>) grows its storage in small
-// steps; these tests check that every way of filling, thinning, copying and
-// rehashing a map keeps exactly its entries, and that a small map no longer
-// takes room for 48 of them.
+// steps, or starts at a size its builder hints; these tests check that every
+// way of filling, thinning, copying and rehashing a map keeps exactly its
+// entries, and that a small map no longer takes room for 48 of them.
 
 #include "analysisrecords.h"
 
@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -155,6 +156,66 @@ private slots:
         for (int i = 0; i < count; ++i)
             reserved.emplace(nameOf(i), itemOf(i));
         VERIFY_HOLDS(reserved, count, [](int) { return true; });
+    }
+
+    void hintedMapsGrowOnFromTheirFirstBlock_data()
+    {
+        QTest::addColumn<int>("hint");
+        QTest::addColumn<int>("count");
+        QTest::newRow("exact, one entry") << 1 << 1;
+        QTest::newRow("exact, ten") << 10 << 10;
+        QTest::newRow("exact, one block") << 64 << 64;
+        QTest::newRow("beyond a small hint") << 5 << 140;
+        QTest::newRow("beyond an odd hint") << 47 << 130;
+        QTest::newRow("beyond a full block") << 64 << 300;
+        // Every block of a larger table starts at the hinted size.
+        QTest::newRow("many blocks") << 3 << 2000;
+    }
+    void hintedMapsGrowOnFromTheirFirstBlock()
+    {
+        QFETCH(int, hint);
+        QFETCH(int, count);
+        FileMap map;
+        qv::fileMapEntriesHint = std::size_t(hint);
+        for (int i = 0; i < count; ++i)
+            map.emplace(nameOf(i), itemOf(i));
+        qv::fileMapEntriesHint = 0;
+        VERIFY_HOLDS(map, count, [](int) { return true; });
+        for (int i = 0; i < count; i += 2)
+            map.remove(nameOf(i));
+        for (int i = count; i < count + 40; ++i)
+            map.emplace(nameOf(i), itemOf(i));
+        VERIFY_HOLDS(map, count + 40, [count](int i) { return i >= count || i % 2 == 1; });
+    }
+
+    void hintedMapTakesRoomForItsEntriesOnly()
+    {
+#if QT_VERSION < QT_VERSION_CHECK(6, 4, 0) || QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+        QSKIP("the file map's growth is tuned for Qt 6.4 only");
+#else
+        using Node = QHashPrivate::Node<QString, qv::FileItem>;
+        constexpr int count = 10;
+        std::vector<QString> names;
+        std::vector<qv::FileItem> items;
+        for (int i = 0; i < count; ++i) {
+            names.push_back(nameOf(i));
+            items.push_back(itemOf(i));
+        }
+        FileMap map;
+        allocatedBytes.store(0);
+        countingAllocations.store(true);
+        qv::fileMapEntriesHint = count;
+        for (int i = 0; i < count; ++i)
+            map.emplace(names[std::size_t(i)], items[std::size_t(i)]);
+        qv::fileMapEntriesHint = 0;
+        countingAllocations.store(false);
+        const std::size_t bytes = allocatedBytes.load();
+        // One block of ten entries besides the table and its buckets, where
+        // growing four at a time would have allocated 4 + 8 + 12 entries.
+        QVERIFY2(bytes >= count * sizeof(Node), qPrintable(QString::number(bytes)));
+        QVERIFY2(bytes < count * sizeof(Node) + 512, qPrintable(QString::number(bytes)));
+        QCOMPARE(map.size(), qsizetype(count));
+#endif
     }
 
     void replacingAnEntryKeepsOneCopy()
