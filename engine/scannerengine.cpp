@@ -27,7 +27,7 @@ namespace {
 constexpr qint64 kProgressIntervalMs = 100;
 // Levels this large are merged, and aggregated in the fingerprint stage, on the pool.
 constexpr qsizetype kParallelLevelThreshold = 64;
-// Folder nodes are built in runs of this many.
+// Folder nodes draw their ids in runs of this many.
 constexpr std::size_t kNodeChunk = 1024;
 // About what a folder's file map (its table and bucket block), one file's
 // name and one file's entry in the map take on the heap.
@@ -107,19 +107,12 @@ QUuid freshNodeId()
     return id;
 }
 
-// One registered folder. Folders are stored level by level, and the children
-// of one folder lie side by side, so a folder names them by a range.
-struct Folder {
-    QString name;
-    QString relativePath;
-    QString absolutePath;
-    QHash<QString, FileItem> files;
-    QString fingerprint;
+// What a folder's node does not hold: its own files' bytes and where its
+// children start. Folders are stored level by level, and the children of one
+// folder lie side by side, so a folder names them by a range.
+struct FolderLinks {
     qint64 ownBytes = 0;
-    qint64 totalSize = 0;
-    int fileCount = 0;
     int firstChild = 0;
-    int childCount = 0;
 };
 
 struct Subfolder {
@@ -261,11 +254,16 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
     const bool skipHidden = settings.ignoreHiddenAndSystemFiles;
 
     // The tree is listed level by level: all folders of one depth, then the
-    // next. `levelStart[d]` is the index of the first folder of depth d.
-    std::vector<Folder> folders;
+    // next, straight into the result's nodes. `levelStart[d]` is the index of
+    // the first folder of depth d. Nodes start as copies of an empty node,
+    // which skips the record's own id initializer and its draw from the
+    // system's source; each draws its id once the tree is complete.
+    static const FolderNode emptyNode;
+    QList<FolderNode> folders;
     folders.reserve(1024);
-    folders.emplace_back();
-    folders.back().absolutePath = root;
+    folders.append(emptyNode);
+    folders.back().path = root;
+    std::vector<FolderLinks> links(1);
     std::vector<int> levelStart{0};
 
     QElapsedTimer timer;
@@ -310,14 +308,14 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
         const ParallelRun::Work listOne = [&](std::size_t index, bool onScanningThread) {
             if (cancelled.load(std::memory_order_relaxed))
                 return;
-            const Folder &folder = folders[begin + index];
+            const FolderNode &folder = std::as_const(folders)[qsizetype(begin + index)];
             Listing &out = results[index];
             if (onScanningThread && progress) {
-                const QString &item = itemOf(folder.relativePath);
-                listFolder(folder.absolutePath, folder.relativePath, skipHidden, cancelled, out,
+                const QString &item = itemOf(folder.relativePathFromRoot);
+                listFolder(folder.path, folder.relativePathFromRoot, skipHidden, cancelled, out,
                            [&](int files, qint64 bytes) { afterOwnFile(item, files, bytes); });
             } else {
-                listFolder(folder.absolutePath, folder.relativePath, skipHidden, cancelled, out,
+                listFolder(folder.path, folder.relativePathFromRoot, skipHidden, cancelled, out,
                            [](int, qint64) {});
             }
             counters.files.fetch_add(int(out.files.size()), std::memory_order_relaxed);
@@ -333,7 +331,7 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
                 return;
             lastReportMs = now;
             filesAtLastReport = files;
-            report(itemOf(folders[begin + lastStarted].relativePath), files,
+            report(itemOf(std::as_const(folders)[qsizetype(begin + lastStarted)].relativePathFromRoot), files,
                    counters.bytes.load(std::memory_order_relaxed));
         });
         if (cancelled.load(std::memory_order_relaxed))
@@ -347,21 +345,22 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
         runStart[0] = end;
         for (std::size_t k = 0; k < count; ++k)
             runStart[k + 1] = runStart[k] + results[k].subfolders.size();
-        if (folders.capacity() < runStart[count])
-            folders.reserve(std::max(runStart[count], folders.capacity() * 2));
-        folders.resize(runStart[count]);
+        if (std::size_t(folders.capacity()) < runStart[count])
+            folders.reserve(qsizetype(std::max(runStart[count], std::size_t(folders.capacity()) * 2)));
+        folders.resize(qsizetype(runStart[count]), emptyNode);
+        links.resize(runStart[count]);
+        FolderNode *const nodes = folders.data();
         auto mergeOne = [&](std::size_t k) {
             Listing &listing = results[k];
-            Folder &folder = folders[begin + k];
-            folder.files = std::move(listing.files);
-            folder.ownBytes = listing.bytes;
-            folder.firstChild = int(runStart[k]);
-            folder.childCount = int(listing.subfolders.size());
-            Folder *next = &folders[runStart[k]];
+            FolderNode &folder = nodes[begin + k];
+            folder.descendantFiles = std::move(listing.files);
+            folder.subfolderCount = int(listing.subfolders.size());
+            links[begin + k] = {listing.bytes, int(runStart[k])};
+            FolderNode *next = nodes + runStart[k];
             for (Subfolder &child : listing.subfolders) {
                 next->name = std::move(child.name);
-                next->relativePath = std::move(child.relativePath);
-                next->absolutePath = std::move(child.absolutePath);
+                next->relativePathFromRoot = std::move(child.relativePath);
+                next->path = std::move(child.absolutePath);
                 ++next;
             }
         };
@@ -386,29 +385,31 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
 
     // Totals and fingerprints, deepest level first: every child is done
     // before its parent. Inside a level folders read only their children.
-    auto aggregateFolder = [&folders](int index) {
-        const Folder &folder = folders[std::size_t(index)];
+    FolderNode *const nodes = folders.data();
+    auto aggregateFolder = [nodes, &links](int index) {
+        const FolderNode &folder = nodes[index];
+        const FolderLinks &link = links[std::size_t(index)];
         LevelOut out;
         out.folder = index;
-        out.fileCount = int(folder.files.size());
-        out.totalSize = folder.ownBytes;
+        out.fileCount = int(folder.descendantFiles.size());
+        out.totalSize = link.ownBytes;
         // Kept per thread and emptied after use, so it holds no names.
         thread_local QList<QPair<QString, QString>> pairs;
-        for (int c = folder.firstChild; c < folder.firstChild + folder.childCount; ++c) {
-            const Folder &child = folders[std::size_t(c)];
-            out.fileCount += child.fileCount;
-            out.totalSize += child.totalSize;
-            pairs.append({child.name, child.fingerprint});
+        for (int c = link.firstChild; c < link.firstChild + folder.subfolderCount; ++c) {
+            const FolderNode &child = nodes[c];
+            out.fileCount += child.totalFilesCount;
+            out.totalSize += child.totalByteSize;
+            pairs.append({child.name, child.structuralFingerprint});
         }
-        out.fingerprint = FingerprintGenerator::merkleFingerprintOfFileMap(folder.files, pairs);
+        out.fingerprint = FingerprintGenerator::merkleFingerprintOfFileMap(folder.descendantFiles, pairs);
         pairs.clear();
         return out;
     };
-    auto store = [&folders](LevelOut &out) {
-        Folder &folder = folders[std::size_t(out.folder)];
-        folder.fileCount = out.fileCount;
-        folder.totalSize = out.totalSize;
-        folder.fingerprint = std::move(out.fingerprint);
+    auto store = [nodes](LevelOut &out) {
+        FolderNode &folder = nodes[out.folder];
+        folder.totalFilesCount = out.fileCount;
+        folder.totalByteSize = out.totalSize;
+        folder.structuralFingerprint = std::move(out.fingerprint);
     };
     levelStart.push_back(int(folders.size()));
     for (std::size_t depth = levelStart.size() - 1; depth-- > 0;) {
@@ -435,35 +436,21 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
             store(out);
     }
 
-    // Nodes take the folders' strings and file maps; nothing is copied. They
-    // start as copies of an empty node, which skips the record's own id
-    // initializer and its draw from the system's source, and runs of them are
-    // filled in place on the pool, each node drawing its own id.
-    static const FolderNode emptyNode;
-    result.folders = QList<FolderNode>(qsizetype(folders.size()), emptyNode);
-    FolderNode *const nodes = result.folders.data();
-    const std::size_t chunkCount = (folders.size() + kNodeChunk - 1) / kNodeChunk;
+    // The root is named after its folder; every node draws its own id, in
+    // runs on the pool.
+    nodes[0].name = QFileInfo(nodes[0].path).fileName();
+    if (nodes[0].name.isEmpty())
+        nodes[0].name = nodes[0].path;
+    const std::size_t folderCount = std::size_t(folders.size());
+    const std::size_t chunkCount = (folderCount + kNodeChunk - 1) / kNodeChunk;
     ParallelRun::run(chunkCount, [&](std::size_t chunk, bool) {
         const std::size_t first = chunk * kNodeChunk;
-        const std::size_t last = std::min(folders.size(), first + kNodeChunk);
-        for (std::size_t i = first; i < last; ++i) {
-            Folder &folder = folders[i];
-            FolderNode &node = nodes[i];
-            node.id = freshNodeId();
-            node.name = folder.relativePath.isEmpty() ? QFileInfo(folder.absolutePath).fileName()
-                                                      : std::move(folder.name);
-            if (node.name.isEmpty())
-                node.name = folder.absolutePath;
-            node.path = std::move(folder.absolutePath);
-            node.relativePathFromRoot = std::move(folder.relativePath);
-            node.totalFilesCount = folder.fileCount;
-            node.totalByteSize = folder.totalSize;
-            node.subfolderCount = folder.childCount;
-            node.descendantFiles = std::move(folder.files);
-            node.structuralFingerprint = std::move(folder.fingerprint);
-        }
+        const std::size_t last = std::min(folderCount, first + kNodeChunk);
+        for (std::size_t i = first; i < last; ++i)
+            nodes[i].id = freshNodeId();
     }, {});
-    std::vector<Folder>().swap(folders);
+    std::vector<FolderLinks>().swap(links);
+    result.folders = std::move(folders);
 
     if (progress)
         progress(ScanProgress{QStringLiteral("Indexing complete"), fileCounter, byteCounter,
