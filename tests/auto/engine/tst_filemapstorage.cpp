@@ -188,36 +188,6 @@ private slots:
         VERIFY_HOLDS(map, count + 40, [count](int i) { return i >= count || i % 2 == 1; });
     }
 
-    void hintedMapTakesRoomForItsEntriesOnly()
-    {
-#if QT_VERSION < QT_VERSION_CHECK(6, 4, 0) || QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
-        QSKIP("the file map's growth is tuned for Qt 6.4 only");
-#else
-        using Node = QHashPrivate::Node<QString, qv::FileItem>;
-        constexpr int count = 10;
-        std::vector<QString> names;
-        std::vector<qv::FileItem> items;
-        for (int i = 0; i < count; ++i) {
-            names.push_back(nameOf(i));
-            items.push_back(itemOf(i));
-        }
-        FileMap map;
-        allocatedBytes.store(0);
-        countingAllocations.store(true);
-        qv::fileMapEntriesHint = count;
-        for (int i = 0; i < count; ++i)
-            map.emplace(names[std::size_t(i)], items[std::size_t(i)]);
-        qv::fileMapEntriesHint = 0;
-        countingAllocations.store(false);
-        const std::size_t bytes = allocatedBytes.load();
-        // One block of ten entries besides the table and its buckets, where
-        // growing four at a time would have allocated 4 + 8 + 12 entries.
-        QVERIFY2(bytes >= count * sizeof(Node), qPrintable(QString::number(bytes)));
-        QVERIFY2(bytes < count * sizeof(Node) + 512, qPrintable(QString::number(bytes)));
-        QCOMPARE(map.size(), qsizetype(count));
-#endif
-    }
-
     void replacingAnEntryKeepsOneCopy()
     {
         FileMap map = mapOf(20);
@@ -229,26 +199,47 @@ private slots:
         QCOMPARE(map.value(nameOf(6)).size, sizeOf(6));
     }
 
-    void smallMapTakesRoomForFewEntries()
+    void mapTakesRoomForFewEntries_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("hint");
+        // Entries the blocks allocated on the way hold, added up.
+        QTest::addColumn<int>("allocatedEntries");
+        QTest::newRow("three files") << 3 << 0 << 4;
+        QTest::newRow("ten files, growing") << 10 << 0 << 4 + 8 + 12;
+        QTest::newRow("ten files, hinted") << 10 << 10 << 10;
+        QTest::newRow("a full block, hinted") << 64 << 64 << 64;
+    }
+    void mapTakesRoomForFewEntries()
     {
 #if QT_VERSION < QT_VERSION_CHECK(6, 4, 0) || QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
         QSKIP("the file map's growth is tuned for Qt 6.4 only");
 #else
+        QFETCH(int, count);
+        QFETCH(int, hint);
+        QFETCH(int, allocatedEntries);
         using Node = QHashPrivate::Node<QString, qv::FileItem>;
-        const QString names[] = {nameOf(0), nameOf(1), nameOf(2)};
-        const qv::FileItem items[] = {itemOf(0), itemOf(1), itemOf(2)};
+        std::vector<QString> names;
+        std::vector<qv::FileItem> items;
+        for (int i = 0; i < count; ++i) {
+            names.push_back(nameOf(i));
+            items.push_back(itemOf(i));
+        }
         FileMap map;
         allocatedBytes.store(0);
         countingAllocations.store(true);
-        for (int i = 0; i < 3; ++i)
-            map.emplace(names[i], items[i]);
+        qv::fileMapEntriesHint = std::size_t(hint);
+        for (int i = 0; i < count; ++i)
+            map.emplace(names[std::size_t(i)], items[std::size_t(i)]);
+        qv::fileMapEntriesHint = 0;
         countingAllocations.store(false);
         const std::size_t bytes = allocatedBytes.load();
-        // The table, its one block of buckets and room for four entries;
-        // Qt's own growth would reserve 48 entries at the first insert.
-        QVERIFY2(bytes >= 4 * sizeof(Node), qPrintable(QString::number(bytes)));
-        QVERIFY2(bytes < 12 * sizeof(Node), qPrintable(QString::number(bytes)));
-        QCOMPARE(map.size(), qsizetype(3));
+        // Besides the entries: the table and its one block of buckets. Qt's
+        // own growth would have allocated 48 entries at the first insert.
+        const std::size_t entryBytes = std::size_t(allocatedEntries) * sizeof(Node);
+        QVERIFY2(bytes >= entryBytes, qPrintable(QString::number(bytes)));
+        QVERIFY2(bytes < entryBytes + 512, qPrintable(QString::number(bytes)));
+        QCOMPARE(map.size(), qsizetype(count));
 #endif
     }
 };
