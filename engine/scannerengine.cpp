@@ -206,8 +206,12 @@ void listFolder(const QString &absolutePath, const QString &relativePath, bool s
     }
 
     platform::expectHeapUse(pending.size() * kFileEntryHeapBytes);
-    fileMapEntriesHint = pending.size() <= kSingleBlockFileMap ? pending.size() : 0;
-    out.files.reserve(qsizetype(pending.size()));
+    // A small map gets its one block of buckets at the first insert, a
+    // larger one all its blocks at once; a folder without files keeps none.
+    if (pending.size() <= kSingleBlockFileMap)
+        fileMapEntriesHint = pending.size();
+    else
+        out.files.reserve(qsizetype(pending.size()));
     for (PendingFile &file : pending) {
         FileItem item;
         item.relativePath = file.name;

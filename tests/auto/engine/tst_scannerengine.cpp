@@ -203,6 +203,10 @@ private slots:
         QCOMPARE(scan.node("x").path, tree.path(QStringLiteral("x")));
         QCOMPARE(scan.node("").structuralFingerprint, sha256Hex("D:x:empty-folder\n"));
         QCOMPARE(scan.node("").subfolderCount, 1);
+        // Folders without files hold no table at all: many folders of a tree
+        // hold only folders.
+        QCOMPARE(scan.node("").descendantFiles.capacity(), 0);
+        QCOMPARE(scan.node("x").descendantFiles.capacity(), 0);
     }
 
     void nestedTreeHasTotalsFilesAndFingerprints()
