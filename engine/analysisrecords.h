@@ -10,6 +10,8 @@
 #include <QUuid>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <cstddef>
 #include <optional>
 
 namespace qv {
@@ -71,10 +73,11 @@ inline thread_local std::size_t fileMapEntriesHint = 0;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) && QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
 // A folder's file map usually holds a dozen files, yet Qt's hash gives every
 // table room for 48 entries (6 KiB here) on its first insert, which made those
-// empty slots most of a scan's memory. File maps therefore grow four entries
-// at a time up to 16 and eight at a time up to 48, few enough copies for
-// little waste, and then as Qt's own do. The member mirrors the Qt 6.4 one it
-// replaces, so it is only used with that version.
+// empty slots most of a scan's memory. A file map's first block therefore
+// holds what `fileMapEntriesHint` announces; without it, and after it, maps
+// grow four entries at a time up to 16 and eight at a time up to 48, few
+// enough copies for little waste, and then as Qt's own do. The member mirrors
+// the Qt 6.4 one it replaces, so it is only used with that version.
 template <>
 inline void QHashPrivate::Span<QHashPrivate::Node<QString, qv::FileItem>>::addStorage()
 {
