@@ -453,7 +453,6 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
         for (std::size_t i = first; i < last; ++i)
             nodes[i].id = freshNodeId();
     }, {});
-    std::vector<FolderLinks>().swap(links);
     result.folders = std::move(folders);
 
     if (progress)
