@@ -82,4 +82,19 @@ std::optional<FolderActionChoice> folderActionChoiceFromText(QStringView text) {
 std::optional<FileComparisonStatus> fileComparisonStatusFromText(QStringView text) { return valueOf(kStatusTexts, text); }
 std::optional<ScriptFormat> scriptFormatFromText(QStringView text) { return valueOf(kFormatTexts, text); }
 
+std::size_t fileMapEntriesPerBlock(std::size_t files)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) && QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    // A reserved table has the buckets Qt gives that capacity, 128 to a block,
+    // and the keys spread evenly over the blocks.
+    if (files == 0)
+        return 0;
+    const std::size_t blocks = QHashPrivate::GrowthPolicy::bucketsForCapacity(files) / QHashPrivate::SpanConstants::NEntries;
+    return (files + blocks - 1) / blocks;
+#else
+    Q_UNUSED(files);
+    return 0;
+#endif
+}
+
 } // namespace qv

@@ -63,20 +63,26 @@ struct FileItem {
     std::optional<QString> sampleHash;
 };
 
-// How many entries the file map being filled on this thread will hold, when
-// its builder knows and the map has a single block of buckets (64 entries at
-// most); 0 otherwise. Its first block of entries then has just that room.
+// How many entries each block of buckets of the file map being filled on
+// this thread is expected to hold, when its builder knows the map's size; 0
+// otherwise. A block's first room for entries is then just that, and it grows
+// eight at a time past it: a map of at most 64 entries has one block, which
+// gets exactly its room.
 inline thread_local std::size_t fileMapEntriesHint = 0;
+
+// What `fileMapEntriesHint` should say for a file map reserved for `files`
+// entries (0 when this Qt's hash is not the one the hint is made for).
+std::size_t fileMapEntriesPerBlock(std::size_t files);
 
 } // namespace qv
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 4, 0) && QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
 // A folder's file map usually holds a dozen files, yet Qt's hash gives every
 // table room for 48 entries (6 KiB here) on its first insert, which made those
-// empty slots most of a scan's memory. A file map's first block therefore
-// holds what `fileMapEntriesHint` announces; without it, and after it, maps
-// grow four entries at a time up to 16 and eight at a time up to 48, few
-// enough copies for little waste, and then as Qt's own do. The member mirrors
+// empty slots most of a scan's memory. While `fileMapEntriesHint` is set, a
+// block's first room holds what it announces and grows eight at a time past
+// it; without it, maps grow four entries at a time up to 16 and eight at a
+// time up to 48, few enough copies for little waste, and then as Qt's own do. The member mirrors
 // the Qt 6.4 one it replaces, so it is only used with that version.
 template <>
 inline void QHashPrivate::Span<QHashPrivate::Node<QString, qv::FileItem>>::addStorage()
@@ -88,8 +94,8 @@ inline void QHashPrivate::Span<QHashPrivate::Node<QString, qv::FileItem>>::addSt
     constexpr size_t step = 8;
     constexpr size_t qtFirstSize = SpanConstants::NEntries / 8 * 3;
     size_t alloc;
-    if (allocated == 0 && qv::fileMapEntriesHint != 0)
-        alloc = std::min<size_t>(qv::fileMapEntriesHint, SpanConstants::NEntries);
+    if (qv::fileMapEntriesHint != 0)
+        alloc = std::min<size_t>(allocated == 0 ? qv::fileMapEntriesHint : allocated + step, SpanConstants::NEntries);
     else if (allocated < smallSize)
         alloc = allocated + smallStep;
     else if (allocated < qtFirstSize)

@@ -3,6 +3,7 @@
 #include "fingerprintgenerator.h"
 #include "parallelrun.h"
 #include "platform/platform.h"
+#include "sharedstrings.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -29,15 +31,20 @@ constexpr qint64 kProgressIntervalMs = 100;
 constexpr qsizetype kParallelLevelThreshold = 64;
 // Folder nodes draw their ids in runs of this many.
 constexpr std::size_t kNodeChunk = 1024;
-// About what a folder's file map (its table and bucket block), one file's
-// name and one file's entry in the map take on the heap.
+// Folders of a wide level are fingerprinted in runs of this many.
+constexpr std::size_t kDigestRun = 32;
+// Characters of a structural fingerprint: a SHA-256 digest in hexadecimal.
+constexpr qsizetype kDigestLength = 64;
+// About what a folder's file map (its table and bucket block) and one file's
+// entry in the map take on the heap.
 constexpr std::size_t kFolderHeapBytes = 256;
-constexpr std::size_t kFileHeapBytes = 96;
 constexpr std::size_t kFileEntryHeapBytes = sizeof(QString) + sizeof(FileItem);
 // A file map of at most this many files has one block of buckets.
 constexpr std::size_t kSingleBlockFileMap = 64;
-// Room for this many listed files stays with a thread between folders.
+// Room for this many listed files and characters of their names stays with
+// a thread between folders.
 constexpr std::size_t kKeptPendingFiles = 1 << 16;
+constexpr std::size_t kKeptNameCharacters = 1 << 20;
 
 QString childPathOf(const QString &parent, const QString &name)
 {
@@ -55,10 +62,10 @@ constexpr std::string_view kNoiseNames[] = {
 // compared letter by letter, lower-cased on the way; a name whose compared
 // letters are not all ASCII takes the general rule. Only names of a noise
 // name's length can match.
-bool isNoiseEntryName(const QString &name)
+bool isNoiseEntryName(QStringView name)
 {
     const qsizetype length = name.size();
-    const char16_t *chars = reinterpret_cast<const char16_t *>(name.constData());
+    const char16_t *chars = name.utf16();
     if (length >= 2 && chars[0] == u'.' && chars[1] == u'_')
         return true;
     switch (length) {
@@ -74,7 +81,7 @@ bool isNoiseEntryName(const QString &name)
         for (; i < length; ++i) {
             const char16_t c = chars[i];
             if (c >= 0x80)
-                return ScannerEngine::isIgnoredNoiseName(name.toLower());
+                return ScannerEngine::isIgnoredNoiseName(name.toString().toLower());
             const char16_t lower = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
             if (lower != char16_t(noise[std::size_t(i)]))
                 break;
@@ -128,13 +135,6 @@ struct Listing {
     qint64 bytes = 0;
 };
 
-struct LevelOut {
-    int folder = 0;
-    int fileCount = 0;
-    qint64 totalSize = 0;
-    QString fingerprint;
-};
-
 // Counters of one scan, shared by the threads that list for it.
 struct ScanCounters {
     std::atomic<int> files{0};
@@ -142,9 +142,11 @@ struct ScanCounters {
     std::atomic<int> folders{0};
 };
 
-// A listed file, kept until the folder's file count is known.
+// A listed file, kept until the folder's file count is known; its name is
+// the text at `nameStart` of the folder's name buffer.
 struct PendingFile {
-    QString name;
+    qsizetype nameStart = 0;
+    qsizetype nameLength = 0;
     qint64 size = 0;
     qint64 modifiedMsecs = 0;
     bool hasModifiedTime = false;
@@ -156,18 +158,28 @@ template <typename AfterFile>
 void listFolder(const QString &absolutePath, const QString &relativePath, bool skipHidden,
                 const std::atomic<bool> &cancelled, Listing &out, AfterFile &&afterFile)
 {
+    // A subfolder's relative path and name are the end of its absolute path
+    // and share its storage, as long as this folder's path ends in its own
+    // relative path (it always does below the root, which has none).
+    const bool childPathsShareStorage = absolutePath.endsWith(relativePath);
     // Files are gathered first and the file map is built once their number
     // is known, so that it takes room for just them. The list's room is kept
     // per thread, taken out while in use: a listing started from inside a
     // progress report gets a list of its own.
     thread_local std::vector<PendingFile> spareList;
+    thread_local std::u16string spareNames;
     std::vector<PendingFile> pending = std::move(spareList);
+    std::u16string names = std::move(spareNames);
     pending.clear();
-    auto keepRoom = [&pending] {
+    names.clear();
+    auto keepRoom = [&pending, &names] {
         pending.clear();
+        names.clear();
         // One huge folder should not leave its list behind in every thread.
         if (pending.capacity() <= kKeptPendingFiles)
             spareList = std::move(pending);
+        if (names.capacity() <= kKeptNameCharacters)
+            spareNames = std::move(names);
     };
     // Names that are not valid UTF-8 decode with replacement characters and
     // may then meet an earlier name of the folder; the first one is kept, so
@@ -178,48 +190,62 @@ void listFolder(const QString &absolutePath, const QString &relativePath, bool s
     platform::enumerateDirectoryFast(absolutePath, skipHidden, cancelled, [&](platform::RawDirEntry &&entry) {
         if (entry.isSymlink)
             return;
-        if (skipHidden && isNoiseEntryName(entry.name))
+        const QStringView name = entry.nameView;
+        if (skipHidden && isNoiseEntryName(name))
             return;
-        const bool mayRepeat = entry.name.contains(QChar::ReplacementCharacter);
+        const bool mayRepeat = name.contains(QChar::ReplacementCharacter);
         if (entry.isDirectory && !entry.isPackage) {
             if (mayRepeat && std::any_of(out.subfolders.cbegin(), out.subfolders.cend(),
-                                         [&](const Subfolder &s) { return s.name == entry.name; }))
+                                         [&](const Subfolder &s) { return s.name == name; }))
                 return;
-            QString childPath = childPathOf(relativePath, entry.name);
-            out.subfolders.push_back({std::move(entry.name), std::move(childPath), std::move(entry.absolutePath)});
+            if (!childPathsShareStorage) {
+                out.subfolders.push_back({name.toString(), childPathOf(relativePath, name.toString()),
+                                          std::move(entry.absolutePath)});
+                return;
+            }
+            const qsizetype childPathLength =
+                relativePath.isEmpty() ? name.size() : relativePath.size() + 1 + name.size();
+            out.subfolders.push_back({sharedSuffix(entry.absolutePath, name.size()),
+                                      sharedSuffix(entry.absolutePath, childPathLength),
+                                      std::move(entry.absolutePath)});
             return;
         }
         if (mayRepeat) {
-            if (namesWithReplacement.contains(entry.name))
+            QString text = name.toString();
+            if (namesWithReplacement.contains(text))
                 return;
-            namesWithReplacement.insert(entry.name);
+            namesWithReplacement.insert(std::move(text));
         }
         bytes += entry.size;
-        pending.push_back({std::move(entry.name), entry.size, entry.modifiedMsecs, entry.hasModifiedTime});
-        platform::expectHeapUse(kFileHeapBytes);
+        pending.push_back({qsizetype(names.size()), name.size(), entry.size, entry.modifiedMsecs,
+                           entry.hasModifiedTime});
+        names.append(name.utf16(), std::size_t(name.size()));
         afterFile(int(pending.size()), bytes);
-    }, platform::EntryPaths::SubdirectoriesOnly);
+    }, platform::EntryPaths::SubdirectoriesOnly, platform::EntryNames::ViewsOnly);
     out.bytes = bytes;
     if (cancelled.load(std::memory_order_relaxed)) {
         keepRoom();
         return;
     }
 
-    platform::expectHeapUse(pending.size() * kFileEntryHeapBytes);
+    platform::expectHeapUse(pending.size() * kFileEntryHeapBytes + (names.size() + pending.size()) * sizeof(char16_t));
     // A small map gets its one block of buckets at the first insert, a
     // larger one all its blocks at once; a folder without files keeps none.
-    if (pending.size() <= kSingleBlockFileMap)
-        fileMapEntriesHint = pending.size();
-    else
+    if (pending.size() > kSingleBlockFileMap)
         out.files.reserve(qsizetype(pending.size()));
-    for (PendingFile &file : pending) {
+    fileMapEntriesHint = fileMapEntriesPerBlock(pending.size());
+    // The names go into one block: a file name is short, and a heap block
+    // of its own would cost about as much again as its characters.
+    SharedStringBlock nameBlock(qsizetype(names.size()), qsizetype(pending.size()));
+    for (const PendingFile &file : pending) {
         FileItem item;
-        item.relativePath = file.name;
-        item.name = file.name;
+        item.name = nameBlock.add(QStringView(names.data() + file.nameStart, file.nameLength));
+        item.relativePath = item.name;
         item.size = file.size;
         if (file.hasModifiedTime)
             item.modificationDate = QDateTime::fromMSecsSinceEpoch(file.modifiedMsecs, Qt::UTC);
-        out.files.emplace(std::move(file.name), std::move(item));
+        QString key = item.name;
+        out.files.emplace(std::move(key), std::move(item));
     }
     fileMapEntriesHint = 0;
     keepRoom();
@@ -388,32 +414,34 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
                               fileCounter, byteCounter, int(folders.size()), timer.elapsed() / 1000.0});
 
     // Totals and fingerprints, deepest level first: every child is done
-    // before its parent. Inside a level folders read only their children.
+    // before its parent. Inside a level folders read only their children and
+    // write only themselves, so the folders of a level are shared out in runs.
     FolderNode *const nodes = folders.data();
-    auto aggregateFolder = [nodes, &links](int index) {
-        const FolderNode &folder = nodes[index];
+    auto aggregateFolder = [nodes, &links](int index, SharedStringBlock &digests) {
+        FolderNode &folder = nodes[index];
         const FolderLinks &link = links[std::size_t(index)];
-        LevelOut out;
-        out.folder = index;
-        out.fileCount = int(folder.descendantFiles.size());
-        out.totalSize = link.ownBytes;
+        int fileCount = int(folder.descendantFiles.size());
+        qint64 totalSize = link.ownBytes;
         // Kept per thread and emptied after use, so it holds no names.
         thread_local QList<QPair<QString, QString>> pairs;
         for (int c = link.firstChild; c < link.firstChild + folder.subfolderCount; ++c) {
             const FolderNode &child = nodes[c];
-            out.fileCount += child.totalFilesCount;
-            out.totalSize += child.totalByteSize;
+            fileCount += child.totalFilesCount;
+            totalSize += child.totalByteSize;
             pairs.append({child.name, child.structuralFingerprint});
         }
-        out.fingerprint = FingerprintGenerator::merkleFingerprintOfFileMap(folder.descendantFiles, pairs);
+        folder.structuralFingerprint =
+            digests.add(FingerprintGenerator::merkleFingerprintOfFileMap(folder.descendantFiles, pairs));
+        folder.totalFilesCount = fileCount;
+        folder.totalByteSize = totalSize;
         pairs.clear();
-        return out;
     };
-    auto store = [nodes](LevelOut &out) {
-        FolderNode &folder = nodes[out.folder];
-        folder.totalFilesCount = out.fileCount;
-        folder.totalByteSize = out.totalSize;
-        folder.structuralFingerprint = std::move(out.fingerprint);
+    // A run's digests share one block: a digest is 64 characters, and a
+    // heap block of its own would cost a quarter more.
+    auto aggregateRun = [&aggregateFolder](int first, int last) {
+        SharedStringBlock digests(qsizetype(last - first) * kDigestLength, qsizetype(last - first));
+        for (int i = first; i < last; ++i)
+            aggregateFolder(i, digests);
     };
     levelStart.push_back(int(folders.size()));
     for (std::size_t depth = levelStart.size() - 1; depth-- > 0;) {
@@ -424,20 +452,14 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
         const int begin = levelStart[depth];
         const int end = levelStart[depth + 1];
         if (end - begin < kParallelLevelThreshold) {
-            for (int i = begin; i < end; ++i) {
-                LevelOut out = aggregateFolder(i);
-                store(out);
-            }
+            aggregateRun(begin, end);
             continue;
         }
-        // A wide level is shared out; each folder's result goes to its own
-        // slot and is stored on the scanning thread in the level's order.
-        std::vector<LevelOut> level(std::size_t(end - begin));
-        ParallelRun::run(level.size(), [&](std::size_t index, bool) {
-            level[index] = aggregateFolder(begin + int(index));
+        const std::size_t runs = (std::size_t(end - begin) + kDigestRun - 1) / kDigestRun;
+        ParallelRun::run(runs, [&](std::size_t run, bool) {
+            const int first = begin + int(run * kDigestRun);
+            aggregateRun(first, std::min(end, first + int(kDigestRun)));
         }, {});
-        for (LevelOut &out : level)
-            store(out);
     }
 
     // The root is named after its folder; every node draws its own id, in

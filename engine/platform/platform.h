@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <QtGlobal>
 
 #include <atomic>
@@ -17,6 +18,9 @@ namespace qv::platform {
 // One entry of a listed directory, handed to the listing callback by value.
 struct RawDirEntry {
     QString name;
+    // The name for the time of the callback: `name`'s text, or the listing's
+    // own copy where `EntryNames::ViewsOnly` leaves `name` empty.
+    QStringView nameView;
     QString absolutePath;
     bool isDirectory = false;
     bool isSymlink = false;
@@ -38,6 +42,14 @@ enum class EntryPaths : quint8 {
     SubdirectoriesOnly,
 };
 
+// Whether delivered entries carry `name` as a string of their own.
+enum class EntryNames : quint8 {
+    Strings,
+    // Only `nameView`: for a walk that stores names its own way, which then
+    // pays for no string per entry.
+    ViewsOnly,
+};
+
 // Lists one directory, calling `callback` once per delivered entry on the
 // calling thread, in the order the system returns them. "." and ".." never
 // arrive; names starting with "." are hidden and skipped when `skipHidden`.
@@ -47,11 +59,12 @@ enum class EntryPaths : quint8 {
 // with replacement characters. Returns false when the directory could not be
 // opened or the listing was cancelled (tested before each batch and each
 // entry), true otherwise. `paths` says which entries get `absolutePath`; the
-// others leave it empty.
+// others leave it empty. `names` says whether they get `name`.
 bool enumerateDirectoryFast(const QString &directoryPath, bool skipHidden,
                             const std::atomic<bool> &cancelled,
                             const DirEntryCallback &callback,
-                            EntryPaths paths = EntryPaths::All);
+                            EntryPaths paths = EntryPaths::All,
+                            EntryNames names = EntryNames::Strings);
 
 // One directory read in full with its names sorted byte-wise, for walks that
 // must visit entries in a fixed order whatever order the file system returns

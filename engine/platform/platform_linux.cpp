@@ -75,12 +75,12 @@ const QSet<QString> &packageExtensions()
 }
 
 // Linux has no notion of a system package, so only the extension list decides.
-bool isPackageDirectoryName(const QString &name)
+bool isPackageDirectoryName(QStringView name)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     if (dot <= 0 || dot == name.size() - 1)
         return false;
-    return packageExtensions().contains(name.sliced(dot + 1).toLower());
+    return packageExtensions().contains(name.sliced(dot + 1).toString().toLower());
 }
 
 qint64 statxMsecs(const struct statx_timestamp &time)
@@ -109,26 +109,27 @@ bool fillFromStatx(int directory, const char *name, RawDirEntry &entry)
     return true;
 }
 
-// A listed name as text: ASCII, as most names are, is widened in place;
-// anything else is decoded from UTF-8.
-QString decodeName(const char *rawName, std::size_t length)
+// A listed name as text, into `name`: ASCII, as most names are, is widened in
+// place, in the room `name` already has; anything else is decoded from UTF-8.
+void decodeName(const char *rawName, std::size_t length, QString &name)
 {
     for (std::size_t i = 0; i < length; ++i) {
-        if (static_cast<unsigned char>(rawName[i]) >= 0x80)
-            return QString::fromUtf8(rawName, qsizetype(length));
+        if (static_cast<unsigned char>(rawName[i]) >= 0x80) {
+            name = QString::fromUtf8(rawName, qsizetype(length));
+            return;
+        }
     }
-    QString name(qsizetype(length), Qt::Uninitialized);
+    name.resize(qsizetype(length));
     char16_t *to = reinterpret_cast<char16_t *>(name.data());
     for (std::size_t i = 0; i < length; ++i)
         to[i] = char16_t(rawName[i]);
-    return name;
 }
 
 } // namespace
 
 bool enumerateDirectoryFast(const QString &directoryPath, bool skipHidden,
                             const std::atomic<bool> &cancelled,
-                            const DirEntryCallback &callback, EntryPaths paths)
+                            const DirEntryCallback &callback, EntryPaths paths, EntryNames names)
 {
     const QByteArray encodedPath = directoryPath.toUtf8();
     if (encodedPath.isEmpty())
@@ -142,6 +143,8 @@ bool enumerateDirectoryFast(const QString &directoryPath, bool skipHidden,
     if (!prefix.endsWith(QLatin1Char('/')))
         prefix.append(QLatin1Char('/'));
 
+    // Where names go that are only lent to the callback.
+    QString lentName;
     const std::unique_ptr<char[]> buffer(new char[kListingBufferSize]);
     for (;;) {
         if (cancelled.load(std::memory_order_relaxed))
@@ -182,8 +185,14 @@ bool enumerateDirectoryFast(const QString &directoryPath, bool skipHidden,
 
             // A name that is not valid UTF-8 is decoded with replacement
             // characters rather than dropped.
-            entry.name = decodeName(rawName, nameLength);
-            if (entry.isDirectory && isPackageDirectoryName(entry.name)) {
+            if (names == EntryNames::Strings) {
+                decodeName(rawName, nameLength, entry.name);
+                entry.nameView = entry.name;
+            } else {
+                decodeName(rawName, nameLength, lentName);
+                entry.nameView = lentName;
+            }
+            if (entry.isDirectory && isPackageDirectoryName(entry.nameView)) {
                 entry.isPackage = true;
                 // A package is recorded as one file, so its time matters.
                 if (!entry.hasModifiedTime && record->d_type == DT_DIR) {
@@ -195,8 +204,8 @@ bool enumerateDirectoryFast(const QString &directoryPath, bool skipHidden,
                 }
             }
             if (paths == EntryPaths::All || (entry.isDirectory && !entry.isPackage)) {
-                entry.absolutePath.reserve(prefix.size() + entry.name.size());
-                entry.absolutePath.append(prefix).append(entry.name);
+                entry.absolutePath.reserve(prefix.size() + entry.nameView.size());
+                entry.absolutePath.append(prefix).append(entry.nameView);
             }
             callback(std::move(entry));
         }

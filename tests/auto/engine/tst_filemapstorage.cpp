@@ -8,34 +8,57 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 #include <vector>
 
 namespace {
 
-// Bytes requested through operator new while counting is on; the hash
-// allocates its tables and entry blocks that way.
+// Bytes requested through operator new while counting is on, and of those
+// the ones not yet freed; the hash allocates its tables and entry blocks that
+// way. A block's size is kept in front of it so that a free knows it.
 std::atomic<bool> countingAllocations{false};
 std::atomic<std::size_t> allocatedBytes{0};
+std::atomic<std::size_t> liveBytes{0};
+
+struct alignas(std::max_align_t) BlockHeader {
+    std::size_t size;
+    bool counted;
+};
 
 void *allocate(std::size_t size)
 {
-    if (countingAllocations.load(std::memory_order_relaxed))
+    const bool counting = countingAllocations.load(std::memory_order_relaxed);
+    if (counting) {
         allocatedBytes.fetch_add(size, std::memory_order_relaxed);
-    if (void *block = std::malloc(size ? size : 1))
-        return block;
-    throw std::bad_alloc();
+        liveBytes.fetch_add(size, std::memory_order_relaxed);
+    }
+    auto *header = static_cast<BlockHeader *>(std::malloc(sizeof(BlockHeader) + size));
+    if (!header)
+        throw std::bad_alloc();
+    *header = {size, counting};
+    return header + 1;
+}
+
+void release(void *block) noexcept
+{
+    if (!block)
+        return;
+    BlockHeader *header = static_cast<BlockHeader *>(block) - 1;
+    if (header->counted)
+        liveBytes.fetch_sub(header->size, std::memory_order_relaxed);
+    std::free(header);
 }
 
 } // namespace
 
 void *operator new(std::size_t size) { return allocate(size); }
 void *operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void *block) noexcept { std::free(block); }
-void operator delete[](void *block) noexcept { std::free(block); }
-void operator delete(void *block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void *block, std::size_t) noexcept { std::free(block); }
+void operator delete(void *block) noexcept { release(block); }
+void operator delete[](void *block) noexcept { release(block); }
+void operator delete(void *block, std::size_t) noexcept { release(block); }
+void operator delete[](void *block, std::size_t) noexcept { release(block); }
 
 namespace {
 
@@ -100,6 +123,37 @@ void verifyHolds(const FileMap &map, int count, Present present)
         ++visited;
     }
     QCOMPARE(visited, qsizetype(expected));
+}
+
+// Names and records made before counting starts, so that a map's inserts
+// allocate only its own storage.
+struct PreparedFiles {
+    explicit PreparedFiles(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            names.push_back(nameOf(i));
+            items.push_back(itemOf(i));
+        }
+    }
+    std::vector<QString> names;
+    std::vector<qv::FileItem> items;
+};
+
+// Fills `map` (reserved for every file first when `reserve`) with the hint
+// set, counting allocations; returns the bytes the map then holds.
+std::size_t fillCounting(FileMap &map, const PreparedFiles &files, bool reserve, std::size_t hint)
+{
+    allocatedBytes.store(0);
+    liveBytes.store(0);
+    countingAllocations.store(true);
+    if (reserve)
+        map.reserve(qsizetype(files.names.size()));
+    qv::fileMapEntriesHint = hint;
+    for (std::size_t i = 0; i < files.names.size(); ++i)
+        map.emplace(files.names[i], files.items[i]);
+    qv::fileMapEntriesHint = 0;
+    countingAllocations.store(false);
+    return liveBytes.load();
 }
 
 } // namespace
@@ -209,6 +263,8 @@ private slots:
         QTest::newRow("ten files, growing") << 10 << 0 << 4 + 8 + 12;
         QTest::newRow("ten files, hinted") << 10 << 10 << 10;
         QTest::newRow("a full block, hinted") << 64 << 64 << 64;
+        // Past a hint the block grows eight at a time: 10, 18, 26.
+        QTest::newRow("twenty files past a hint of ten") << 20 << 10 << 10 + 18 + 26;
     }
     void mapTakesRoomForFewEntries()
     {
@@ -219,20 +275,9 @@ private slots:
         QFETCH(int, hint);
         QFETCH(int, allocatedEntries);
         using Node = QHashPrivate::Node<QString, qv::FileItem>;
-        std::vector<QString> names;
-        std::vector<qv::FileItem> items;
-        for (int i = 0; i < count; ++i) {
-            names.push_back(nameOf(i));
-            items.push_back(itemOf(i));
-        }
+        const PreparedFiles files(count);
         FileMap map;
-        allocatedBytes.store(0);
-        countingAllocations.store(true);
-        qv::fileMapEntriesHint = std::size_t(hint);
-        for (int i = 0; i < count; ++i)
-            map.emplace(names[std::size_t(i)], items[std::size_t(i)]);
-        qv::fileMapEntriesHint = 0;
-        countingAllocations.store(false);
+        fillCounting(map, files, false, std::size_t(hint));
         const std::size_t bytes = allocatedBytes.load();
         // Besides the entries: the table and its one block of buckets. Qt's
         // own growth would have allocated 48 entries at the first insert.
@@ -240,6 +285,57 @@ private slots:
         QVERIFY2(bytes >= entryBytes, qPrintable(QString::number(bytes)));
         QVERIFY2(bytes < entryBytes + 512, qPrintable(QString::number(bytes)));
         QCOMPARE(map.size(), qsizetype(count));
+#endif
+    }
+
+    void entriesPerBlockFollowTheTableSize_data()
+    {
+        QTest::addColumn<int>("files");
+        QTest::addColumn<int>("perBlock");
+        // One block of 128 buckets holds up to 64 entries; beyond, a table
+        // has the least power of two that is at least twice the count.
+        QTest::newRow("none") << 0 << 0;
+        QTest::newRow("one") << 1 << 1;
+        QTest::newRow("one full block") << 64 << 64;
+        QTest::newRow("65 over 256 buckets") << 65 << 33;
+        QTest::newRow("100 over 256 buckets") << 100 << 50;
+        QTest::newRow("128 over 256 buckets") << 128 << 64;
+        QTest::newRow("129 over 512 buckets") << 129 << 33;
+        QTest::newRow("1000 over 2048 buckets") << 1000 << 63;
+    }
+    void entriesPerBlockFollowTheTableSize()
+    {
+#if QT_VERSION < QT_VERSION_CHECK(6, 4, 0) || QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+        QSKIP("the file map's growth is tuned for Qt 6.4 only");
+#else
+        QFETCH(int, files);
+        QFETCH(int, perBlock);
+        QCOMPARE(qv::fileMapEntriesPerBlock(std::size_t(files)), std::size_t(perBlock));
+#endif
+    }
+
+    // A reserved table of many blocks, filled with its per-block hint, ends
+    // with about one entry of room per entry: each of its 16 blocks holds 63
+    // or a few more. Without the hint every block grows to 80.
+    void hintedReservedMapKeepsLittleSpareRoom()
+    {
+#if QT_VERSION < QT_VERSION_CHECK(6, 4, 0) || QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+        QSKIP("the file map's growth is tuned for Qt 6.4 only");
+#else
+        constexpr int count = 1000;
+        using Node = QHashPrivate::Node<QString, qv::FileItem>;
+        const PreparedFiles files(count);
+        FileMap hintedMap;
+        FileMap unhintedMap;
+        const std::size_t hinted = fillCounting(hintedMap, files, true, qv::fileMapEntriesPerBlock(count));
+        const std::size_t unhinted = fillCounting(unhintedMap, files, true, 0);
+        VERIFY_HOLDS(hintedMap, count, [](int) { return true; });
+        VERIFY_HOLDS(unhintedMap, count, [](int) { return true; });
+        // The table and its 16 blocks of buckets take under 4 KiB.
+        const std::size_t tableBytes = 4096;
+        QVERIFY2(hinted >= count * sizeof(Node), qPrintable(QString::number(hinted)));
+        QVERIFY2(hinted < count * sizeof(Node) * 115 / 100 + tableBytes, qPrintable(QString::number(hinted)));
+        QVERIFY2(hinted < unhinted, qPrintable(QStringLiteral("%1 / %2").arg(hinted).arg(unhinted)));
 #endif
     }
 };

@@ -167,6 +167,52 @@ private slots:
         }
     }
 
+    // Lent names must read as the owned ones do, including names that are not
+    // ASCII or not UTF-8 and names longer than any before them, while the
+    // callback runs; the entry itself then holds no name.
+    void lentNamesReadAsOwnedNames()
+    {
+        FixtureTree tree;
+        tree.addFile(QStringLiteral("a"), 1);
+        tree.addFile(QStringLiteral("Übersicht – März.txt"), 2);
+        tree.addFile(QString(200, QLatin1Char('n')), 3);
+        tree.addFile(QStringLiteral("b.txt"), 4);
+        tree.addFolder(QStringLiteral("Album.photoslibrary"));
+        tree.addFolder(QStringLiteral("Ordner-ß"));
+        const QByteArray badName = QFile::encodeName(tree.root()) + "/bad\xff.txt";
+        const int descriptor = ::open(badName.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        QVERIFY(descriptor >= 0);
+        ::close(descriptor);
+
+        const std::atomic<bool> cancelled{false};
+        QMap<QString, RawDirEntry> lent;
+        bool nameLeftEmpty = true;
+        const bool listed = qv::platform::enumerateDirectoryFast(
+            tree.root(), false, cancelled,
+            [&](RawDirEntry &&entry) {
+                nameLeftEmpty = nameLeftEmpty && entry.name.isEmpty();
+                const QString name = entry.nameView.toString();
+                entry.nameView = {};
+                lent.insert(name, std::move(entry));
+            },
+            qv::platform::EntryPaths::SubdirectoriesOnly, qv::platform::EntryNames::ViewsOnly);
+        const QMap<QString, RawDirEntry> owned = list(tree.root(), false).byName();
+        ::unlink(badName.constData()); // the temporary folder's clean-up cannot name it
+        QVERIFY(listed);
+        QVERIFY(nameLeftEmpty);
+        QCOMPARE(lent.keys(), owned.keys());
+        QCOMPARE(lent.size(), 7);
+        for (auto it = lent.cbegin(); it != lent.cend(); ++it) {
+            const RawDirEntry &other = owned[it.key()];
+            QCOMPARE(other.nameView, QStringView(other.name));
+            QCOMPARE(it->isPackage, other.isPackage);
+            QCOMPARE(it->size, other.size);
+            QCOMPARE(it->absolutePath, it->isDirectory && !it->isPackage ? other.absolutePath : QString());
+        }
+        QVERIFY(lent[QStringLiteral("Album.photoslibrary")].isPackage);
+        QCOMPARE(lent[QStringLiteral("Ordner-ß")].absolutePath, tree.path(QStringLiteral("Ordner-ß")));
+    }
+
     void skipHiddenDropsDotNamesOnly()
     {
         FixtureTree tree;
