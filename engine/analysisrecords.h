@@ -82,8 +82,9 @@ std::size_t fileMapEntriesPerBlock(std::size_t files);
 // empty slots most of a scan's memory. While `fileMapEntriesHint` is set, a
 // block's first room holds what it announces and grows eight at a time past
 // it; without it, maps grow four entries at a time up to 16 and eight at a
-// time up to 48, few enough copies for little waste, and then as Qt's own do. The member mirrors
-// the Qt 6.4 one it replaces, so it is only used with that version.
+// time up to 48, few enough copies for little waste, and then as Qt's own
+// do. The member mirrors the Qt 6.4 one it replaces, so it is only used with
+// that version.
 template <>
 inline void QHashPrivate::Span<QHashPrivate::Node<QString, qv::FileItem>>::addStorage()
 {

@@ -199,8 +199,9 @@ void listFolder(const QString &absolutePath, const QString &relativePath, bool s
                                          [&](const Subfolder &s) { return s.name == name; }))
                 return;
             if (!childPathsShareStorage) {
-                out.subfolders.push_back({name.toString(), childPathOf(relativePath, name.toString()),
-                                          std::move(entry.absolutePath)});
+                QString childName = name.toString();
+                QString childPath = childPathOf(relativePath, childName);
+                out.subfolders.push_back({std::move(childName), std::move(childPath), std::move(entry.absolutePath)});
                 return;
             }
             const qsizetype childPathLength =
