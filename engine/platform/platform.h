@@ -15,6 +15,18 @@
 
 namespace qv::platform {
 
+// File names and paths as text. Linux names are bytes: valid UTF-8 reads as
+// itself, and every byte b that is not part of valid UTF-8 reads as the
+// code point U+EF00 + b (U+EF80 to U+EFFF). A name whose UTF-8 really holds
+// one of those code points is read byte by byte the same way, so two byte
+// names never read as one text, and encodeFileName gives back the exact
+// bytes of any decoded name or path. Text from elsewhere encodes as UTF-8.
+constexpr bool isEscapedFileNameByte(char32_t codePoint) { return codePoint >= 0xEF80 && codePoint <= 0xEFFF; }
+QString decodeFileName(const char *bytes, std::size_t length);
+// The same into `into`, reusing its room.
+void decodeFileName(const char *bytes, std::size_t length, QString &into);
+QByteArray encodeFileName(QStringView text);
+
 // One entry of a listed directory, handed to the listing callback by value.
 struct RawDirEntry {
     QString name;
