@@ -59,6 +59,8 @@ struct FileItem {
     QString relativePath;
     QString name;
     qint64 size = 0;
+    // The file has further names (hard links): deleting this one frees nothing.
+    bool hasOtherLinks = false;
     std::optional<QDateTime> modificationDate;
     std::optional<QString> sampleHash;
 };
@@ -131,6 +133,13 @@ struct FolderNode {
     int subfolderCount = 0;
     QHash<QString, FileItem> descendantFiles;
     QString structuralFingerprint;
+    // Folders at or below this one that could not be listed: what they hold
+    // is unknown, so no pair that contains one can be proven equal or contained.
+    int unreadFolderCount = 0;
+    // The directory's identity on its system (0 when unknown): two paths that
+    // reach one directory, through a bind mount say, share both numbers.
+    quint64 deviceNumber = 0;
+    quint64 inodeNumber = 0;
 };
 
 struct FileComparisonItem {
