@@ -1,11 +1,11 @@
 // The four commands that work on a saved session file without scanning:
 // session_inspect, report_export, plan_script and session_delete.
 
-#include "atomicfilewriter.h"
 #include "commandhandlers.h"
 #include "commandregistry.h"
 #include "resultpaging.h"
 
+#include "atomicfilewriter.h"
 #include "reportgenerator.h"
 #include "saturatingmath.h"
 #include "savedanalysissession.h"
@@ -58,6 +58,17 @@ std::optional<CommandResult> refuseSessionAsTarget(const QString &sessionPath, c
     return CommandResult::failure(ExitCode::InvalidUsage, QStringLiteral("UNSAFE_TARGET"),
                                   QStringLiteral("Refusing to overwrite the session file: %1").arg(outputPath),
                                   {});
+}
+
+// Replaces the file at `path` with `bytes`, creating any missing parent
+// folders first; a failed write leaves an existing file as it was.
+bool writeUtf8Atomic(const QString &path, const QByteArray &bytes, QString *error)
+{
+    // A folder that cannot be made shows up as a failure of the write itself.
+    const QString parent = QFileInfo(path).absolutePath();
+    if (!parent.isEmpty())
+        QDir().mkpath(parent);
+    return writeFileAtomically(path, bytes, error);
 }
 
 // The inputs of the two commands that write a file made from a session.

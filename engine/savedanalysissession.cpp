@@ -1,5 +1,6 @@
 #include "savedanalysissession.h"
 
+#include "atomicfilewriter.h"
 #include "saturatingmath.h"
 
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <QJsonObject>
 #include <QJsonParseError>
 #include <QJsonValue>
-#include <QSaveFile>
 #include <QUrl>
 
 #include <algorithm>
@@ -464,22 +464,7 @@ std::optional<SavedAnalysisSession> SavedAnalysisSession::fromJson(const QByteAr
 
 bool SavedAnalysisSession::saveToFile(const QString &path, QString *error) const
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        setError(error, file.errorString());
-        return false;
-    }
-    const QByteArray bytes = toJson();
-    if (file.write(bytes) != bytes.size()) {
-        setError(error, file.errorString());
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        setError(error, file.errorString());
-        return false;
-    }
-    return true;
+    return writeFileAtomically(path, toJson(), error);
 }
 
 std::optional<SavedAnalysisSession> SavedAnalysisSession::loadFromFile(const QString &path, QString *error)

@@ -130,6 +130,77 @@ void expectHeapUse(std::size_t bytes);
 
 void adviseSequentialRead(int fileDescriptor);
 
+// What a path names once symbolic links are followed.
+enum class FileKind : quint8 {
+    Missing, // nothing is there, or it cannot be examined
+    Regular,
+    Directory,
+    Other, // a device, a FIFO or a socket
+};
+FileKind fileKindAt(const QString &path);
+
+// A regular file open for reading. Opening never waits, whatever the path
+// names by then, and anything but a regular file is refused on the open
+// handle itself, so a file swapped for a FIFO or a device after it was listed
+// is not read, and no reader hangs on it. Failures keep the system's error
+// number for qt_error_string().
+class RegularFileReader {
+public:
+    enum class Links : quint8 { Follow, Refuse };
+    enum class Opening : quint8 { Opened, NotRegular, Failed };
+
+    RegularFileReader() = default;
+    ~RegularFileReader();
+    RegularFileReader(const RegularFileReader &) = delete;
+    RegularFileReader &operator=(const RegularFileReader &) = delete;
+
+    // With `Links::Refuse` a path whose last part is a symbolic link fails.
+    Opening open(const QString &path, Links links);
+    // The size when it was opened.
+    qint64 size() const { return m_size; }
+    // Up to `length` bytes from the current position, or from `offset`;
+    // 0 at the end, -1 on an error.
+    qint64 read(char *buffer, qint64 length);
+    qint64 readAt(qint64 offset, char *buffer, qint64 length);
+    int descriptor() const { return m_descriptor; }
+    int systemError() const { return m_error; }
+
+private:
+    int m_descriptor = -1;
+    qint64 m_size = 0;
+    int m_error = 0;
+};
+
+// A new file that takes the place of a target in one rename: until commit()
+// the target stays as it was, and a replacement that is not committed is
+// removed. A target that is a symbolic link has its final target replaced,
+// so the link stays; an existing target's permissions carry over, and one
+// that may not be written is not replaced. Every step reports failure, with
+// the system's error number for qt_error_string().
+class FileReplacement {
+public:
+    explicit FileReplacement(const QString &targetPath);
+    ~FileReplacement();
+    FileReplacement(const FileReplacement &) = delete;
+    FileReplacement &operator=(const FileReplacement &) = delete;
+
+    // Creates the new file beside the target.
+    bool open();
+    bool write(const char *data, std::size_t length);
+    // Writes the file through to the disk, closes it and renames it over the target.
+    bool commit();
+    int systemError() const { return m_error; }
+
+private:
+    bool fail();
+
+    QByteArray m_target;
+    QByteArray m_temporary;
+    int m_descriptor = -1;
+    int m_error = 0;
+    bool m_committed = false;
+};
+
 // Streaming SHA-256 ending in 64 lower-case hexadecimal digits. Move-only.
 // A null data pointer is ignored. finalizeHex() spends the hasher: a second
 // call, like any call on a moved-from hasher, answers an empty text.

@@ -4,12 +4,14 @@
 
 #include "clirunner.h"
 #include "fixturetree.h"
+#include "smallfilesystem.h"
 
 #include "savedanalysissession.h"
 
 #include <QJsonArray>
 #include <QtTest>
 
+#include <cerrno>
 #include <limits>
 
 #include <fcntl.h>
@@ -369,6 +371,67 @@ private slots:
         QVERIFY(!run.error().contains("hint"));
         QVERIFY(QFileInfo(tree.path("taken")).isDir());
         QCOMPARE(QDir(tree.path("taken")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    }
+
+    // A previous output sits on a nearly full disk; a write that does not fit
+    // fails with the system's reason and leaves it as it was, with no
+    // temporary file beside it.
+    void fullDiskKeepsThePreviousOutput_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("room"); // "none", "all but the last page", "all"
+
+        const QString report = "Failed to write report: ";
+        const QString script = "Failed to write action script: ";
+        for (const char *room : {"none", "all but the last page", "all"}) {
+            QTest::addRow("report, room for %s", room) << "report_export" << report << room;
+            QTest::addRow("script, room for %s", room) << "plan_script" << script << room;
+        }
+    }
+
+    void fullDiskKeepsThePreviousOutput()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, prefix);
+        QFETCH(QString, room);
+
+        SmallFileSystem disk;
+        if (!disk.isMounted())
+            QSKIP("mounting a tmpfs needs root");
+        FixtureTree tree;
+        const QString session = saveSession(tree, largeSession(), "run.qvsession");
+        const QString output = disk.path("result.txt");
+        const QByteArray previous = "the previous output\n";
+        {
+            QFile file(output);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(previous) == previous.size());
+        }
+        QJsonObject args{{"session_path", session}, {"output_path", output}};
+        if (command == QLatin1String("plan_script"))
+            args.insert("auto_decide_duplicates", "keep_a");
+
+        const CliRun dry = runAgentCommand(command, args, {"--dry-run"});
+        QCOMPARE(dry.exitCode, 0);
+        const qint64 size = dry.object().value("would_write_bytes").toInteger();
+        QVERIFY2(size > SmallFileSystem::kPage, qPrintable(QString::number(size)));
+        const qint64 pages = SmallFileSystem::roundUpToPages(size);
+        const bool fits = room == QLatin1String("all");
+        QVERIFY(disk.leaveRoom(room == QLatin1String("none") ? 0 : fits ? pages : pages - SmallFileSystem::kPage));
+
+        const CliRun run = runAgentCommand(command, args);
+        if (fits) {
+            QCOMPARE(run.exitCode, 0);
+            QCOMPARE(run.object().value("bytes_written").toInteger(), size);
+            QCOMPARE(QFileInfo(output).size(), size);
+        } else {
+            QCOMPARE(run.exitCode, 1);
+            QCOMPARE(run.errorCode(), QStringLiteral("WRITE_FAILED"));
+            QCOMPARE(run.errorMessage(), prefix + qt_error_string(ENOSPC));
+            QCOMPARE(fileBytes(output), previous);
+        }
+        QCOMPARE(QDir(disk.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                 (QStringList{"filler-0", "result.txt"}));
     }
 
     void planScriptCountsAndWrites_data()

@@ -1,5 +1,7 @@
 #include "savedanalysissession.h"
 
+#include "smallfilesystem.h"
+
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
@@ -9,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cerrno>
 #include <csignal>
 #include <limits>
 #include <sys/resource.h>
@@ -748,6 +751,43 @@ private slots:
         QCOMPARE(file.readAll(), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
                  QStringList{QStringLiteral("analysis.qvsession")});
+    }
+
+    // The session fits in memory buffers but not on the disk: the save fails
+    // with the system's reason and the previous session stays whole.
+    void saveOnFullDiskKeepsTheOldSession_data()
+    {
+        QTest::addColumn<qint64>("room");
+        QTest::newRow("disk full") << qint64(0);
+        QTest::newRow("room for the first page only") << SmallFileSystem::kPage;
+    }
+
+    void saveOnFullDiskKeepsTheOldSession()
+    {
+        QFETCH(qint64, room);
+        SmallFileSystem disk;
+        if (!disk.isMounted())
+            QSKIP("mounting a tmpfs needs root");
+        const QString path = disk.path(QStringLiteral("analysis.qvsession"));
+        const QByteArray old = "{\"version\": 1}\n";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(old) == old.size());
+        }
+        QVERIFY(disk.leaveRoom(room));
+
+        SavedAnalysisSession session;
+        for (int i = 0; i < 20; ++i)
+            session.scannedNodesA.append(FolderNode{});
+        QVERIFY(session.toJson().size() > SmallFileSystem::kPage);
+        QString error;
+        QVERIFY(!session.saveToFile(path, &error));
+        QCOMPARE(error, qt_error_string(ENOSPC));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
+        QCOMPARE(QDir(disk.root()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+                 (QStringList{QStringLiteral("analysis.qvsession"), QStringLiteral("filler-0")}));
     }
 };
 
