@@ -71,6 +71,17 @@ bool writeUtf8Atomic(const QString &path, const QByteArray &bytes, QString *erro
     return writeFileAtomically(path, bytes, error);
 }
 
+// An existing output that is not a regular file (a device, a FIFO, a socket
+// or a folder, links followed) is refused before anything is written, in a
+// dry run too: a write there would replace it with a regular file.
+std::optional<CommandResult> refuseNonRegularTarget(const QString &outputPath)
+{
+    if (isReplaceableTarget(outputPath))
+        return std::nullopt;
+    return CommandResult::failure(ExitCode::InvalidUsage, QStringLiteral("UNSAFE_TARGET"),
+                                  QStringLiteral("Refusing to write to a non-regular file: %1").arg(outputPath), {});
+}
+
 // The inputs of the two commands that write a file made from a session.
 struct WriteInputs {
     QString outputPath;
@@ -87,6 +98,8 @@ std::variant<WriteInputs, CommandResult> loadForWriting(const QJsonObject &args)
     if (auto *failure = std::get_if<CommandResult>(&loaded))
         return *failure;
     if (auto refusal = refuseSessionAsTarget(sessionPath, outputPath))
+        return *refusal;
+    if (auto refusal = refuseNonRegularTarget(outputPath))
         return *refusal;
     return WriteInputs{outputPath, std::move(std::get<SavedAnalysisSession>(loaded))};
 }

@@ -3,7 +3,8 @@
 #include "atomicfilewriter.h"
 #include "saturatingmath.h"
 
-#include <QFile>
+#include "platform/platform.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -469,12 +470,46 @@ bool SavedAnalysisSession::saveToFile(const QString &path, QString *error) const
 
 std::optional<SavedAnalysisSession> SavedAnalysisSession::loadFromFile(const QString &path, QString *error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        setError(error, file.errorString());
+    using Reader = platform::RegularFileReader;
+    Reader file;
+    switch (file.open(path, Reader::Links::Follow)) {
+    case Reader::Opening::Failed:
+        setError(error, qt_error_string(file.systemError()));
         return std::nullopt;
+    case Reader::Opening::NotRegular:
+        setError(error, notRegularFileText(path));
+        return std::nullopt;
+    case Reader::Opening::Opened:
+        break;
     }
-    return fromJson(file.readAll(), error);
+    const auto tooLarge = [&] {
+        setError(error, QStringLiteral("Session file larger than %1 GiB: %2").arg(QString::number(kMaxFileBytes >> 30), path));
+        return std::nullopt;
+    };
+    if (file.size() > kMaxFileBytes)
+        return tooLarge();
+
+    // Room for the size the file had when opened; a file that is still
+    // growing, or that tells no size, is read on up to the limit.
+    QByteArray bytes(qsizetype(file.size()), Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size()) {
+            if (filled > kMaxFileBytes)
+                return tooLarge();
+            bytes.resize(qsizetype(std::min(kMaxFileBytes + 1, qint64(filled) + std::max(qint64(filled), qint64(65536)))));
+        }
+        const qint64 read = file.read(bytes.data() + filled, bytes.size() - filled);
+        if (read < 0) {
+            setError(error, qt_error_string(file.systemError()));
+            return std::nullopt;
+        }
+        if (read == 0)
+            break;
+        filled += qsizetype(read);
+    }
+    bytes.truncate(filled);
+    return fromJson(bytes, error);
 }
 
 } // namespace qv

@@ -40,7 +40,13 @@ struct SavedAnalysisSession {
     // Replaces `path` atomically; a failed save leaves any previous file as it was.
     bool saveToFile(const QString &path, QString *error) const;
 
+    // Reads the regular file at `path` (links followed) whole. Anything else,
+    // such as a device or a FIFO, and a file above kMaxFileBytes are refused
+    // without reading, so that neither waits nor fills the memory.
     static std::optional<SavedAnalysisSession> loadFromFile(const QString &path, QString *error);
+
+    // Far above real sessions: one of half a million matches takes about 254 MB.
+    static constexpr qint64 kMaxFileBytes = qint64(2) << 30;
 };
 
 } // namespace qv

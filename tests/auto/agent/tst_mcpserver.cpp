@@ -2,6 +2,7 @@
 
 #include "clirunner.h"
 #include "commandschemas.h"
+#include "fifoguard.h"
 #include "fixturetree.h"
 
 #include <QFile>
@@ -215,6 +216,52 @@ private slots:
 
     // Blank lines and notifications get nothing back; a notification is not
     // acted on, not even a confirmed delete.
+    // Sessions that are no regular files, or far too large, are tool errors
+    // that name the path; the server neither waits nor runs out of memory on
+    // them, and answers the request after them.
+    void badSessionPathsLeaveTheServerServing()
+    {
+        FixtureTree tree;
+        const QString fifo = tree.path("fifo.qvsession");
+        QVERIFY(makeFifo(fifo));
+        const QString huge = tree.addFile("huge.qvsession", (qint64(2) << 30) + 1); // sparse
+        const QString session = tree.addFile("good.qvsession", 2, "{}");
+
+        const auto call = [](int id, const QString &tool, const QJsonObject &arguments) {
+            return QJsonDocument(QJsonObject{{"jsonrpc", "2.0"}, {"id", id}, {"method", "tools/call"},
+                                             {"params", QJsonObject{{"name", tool}, {"arguments", arguments}}}})
+                       .toJson(QJsonDocument::Compact)
+                + '\n';
+        };
+        const QByteArray transcript = call(1, "session_inspect", {{"session_path", "/dev/zero"}})
+            + call(2, "session_inspect", {{"session_path", fifo}})
+            + call(3, "report_export", {{"session_path", huge}, {"output_path", tree.path("report.md")}})
+            + call(4, "plan_script", {{"session_path", session}, {"output_path", fifo}})
+            + R"({"jsonrpc":"2.0","id":5,"method":"ping"})" "\n";
+        const CliRun run = runMcp(transcript);
+        QCOMPARE(run.exitCode, 0);
+        const QList<QJsonObject> list = responses(run);
+        QCOMPARE(list.size(), 5);
+
+        const QList<QPair<QString, QString>> expected{
+            {"INVALID_SESSION", "Could not parse session file: Not a regular file: /dev/zero"},
+            {"INVALID_SESSION", "Could not parse session file: Not a regular file: " + fifo},
+            {"INVALID_SESSION", "Could not parse session file: Session file larger than 2 GiB: " + huge},
+            {"UNSAFE_TARGET", "Refusing to write to a non-regular file: " + fifo},
+        };
+        for (int i = 0; i < expected.size(); ++i) {
+            QCOMPARE(list.at(i).value("id").toInt(), i + 1);
+            const QJsonObject result = list.at(i).value("result").toObject();
+            QCOMPARE(result.value("isError"), QJsonValue(true));
+            const QJsonObject error = object(result.value("content").toArray().at(0).toObject().value("text")
+                                                 .toString().toUtf8()).value("error").toObject();
+            QCOMPARE(error.value("code").toString(), expected.at(i).first);
+            QCOMPARE(error.value("message").toString(), expected.at(i).second);
+        }
+        QCOMPARE(list.at(4), object(R"({"jsonrpc":"2.0","id":5,"result":{}})"));
+        QVERIFY(!QFileInfo::exists(tree.path("report.md")));
+    }
+
     void silentLines()
     {
         FixtureTree tree;

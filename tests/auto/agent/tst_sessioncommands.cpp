@@ -3,6 +3,7 @@
 // session writer in a temporary folder.
 
 #include "clirunner.h"
+#include "fifoguard.h"
 #include "fixturetree.h"
 #include "smallfilesystem.h"
 
@@ -17,6 +18,8 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace qv;
@@ -259,6 +262,23 @@ private slots:
                                              << "Could not parse session file: Invalid JSON root object." << parseHint;
         QTest::newRow("inspect: a directory") << "session_inspect" << "folder.qvsession" << QStringList() << 2
                                               << "INVALID_SESSION" << "Could not parse session file: " << parseHint;
+        // Neither waits nor reads without end; the refusal names the path.
+        QTest::newRow("inspect: endless device") << "session_inspect" << "/dev/zero" << QStringList() << 2
+                                                 << "INVALID_SESSION"
+                                                 << "Could not parse session file: Not a regular file: /dev/zero"
+                                                 << parseHint;
+        QTest::newRow("inspect: a FIFO") << "session_inspect" << "fifo.qvsession" << QStringList() << 2
+                                         << "INVALID_SESSION"
+                                         << "Could not parse session file: Not a regular file: fifo.qvsession"
+                                         << parseHint;
+        QTest::newRow("report: over 2 GiB") << "report_export" << "huge.qvsession" << QStringList() << 2
+                                            << "INVALID_SESSION"
+                                            << "Could not parse session file: Session file larger than 2 GiB: "
+                                               "huge.qvsession"
+                                            << QString();
+        QTest::newRow("plan: a FIFO") << "plan_script" << "fifo.qvsession" << QStringList() << 2 << "INVALID_SESSION"
+                                      << "Could not parse session file: Not a regular file: fifo.qvsession"
+                                      << QString();
         QTest::newRow("report: missing, cursor ignored")
             << "report_export" << "missing.qvsession" << QStringList{"--cursor", "x"} << 4 << "SESSION_NOT_FOUND"
             << "Session file not found: missing.qvsession" << QString();
@@ -283,6 +303,8 @@ private slots:
         tree.addFile("broken.qvsession", 9, "{\"matches");
         tree.addFile("array.qvsession", 2, "[]");
         tree.addFolder("folder.qvsession");
+        QVERIFY(makeFifo(tree.path("fifo.qvsession")));
+        tree.addFile("huge.qvsession", (qint64(2) << 30) + 1); // sparse: no room taken
 
         QJsonObject args{{"session_path", sessionPath}};
         if (command != QLatin1String("session_inspect"))
@@ -346,31 +368,68 @@ private slots:
         QVERIFY(report.contains("## Detailed Matches (5)"));
     }
 
-    void writeOntoDirectoryFails_data()
+    // An output that exists and is not a regular file is never replaced by
+    // one, in a dry run neither: run as root onto a device node, a write
+    // would take the device's place.
+    void nonRegularOutputIsRefused_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("kind"); // "device", "fifo" or "folder"
+        QTest::addColumn<bool>("throughLink");
+        QTest::addColumn<bool>("dryRun");
 
-        QTest::newRow("report") << "report_export" << "Failed to write report: ";
-        QTest::newRow("script") << "plan_script" << "Failed to write action script: ";
+        QTest::newRow("report onto a device") << "report_export" << "device" << false << false;
+        QTest::newRow("report onto a device, dry run") << "report_export" << "device" << false << true;
+        QTest::newRow("report onto a folder") << "report_export" << "folder" << false << false;
+        QTest::newRow("script onto a FIFO") << "plan_script" << "fifo" << false << false;
+        QTest::newRow("script onto a FIFO, dry run") << "plan_script" << "fifo" << false << true;
+        QTest::newRow("script onto a folder") << "plan_script" << "folder" << false << false;
+        QTest::newRow("script through a link to a device") << "plan_script" << "device" << true << false;
     }
 
-    void writeOntoDirectoryFails()
+    void nonRegularOutputIsRefused()
     {
         QFETCH(QString, command);
-        QFETCH(QString, prefix);
+        QFETCH(QString, kind);
+        QFETCH(bool, throughLink);
+        QFETCH(bool, dryRun);
 
         FixtureTree tree;
         const QString session = saveSession(tree, planSession(), "run.qvsession");
-        tree.addFolder("taken");
-        const CliRun run = runAgentCommand(command, {{"session_path", session}, {"output_path", tree.path("taken")}});
-        QCOMPARE(run.exitCode, 1);
-        QCOMPARE(run.errorCode(), QStringLiteral("WRITE_FAILED"));
-        QVERIFY2(run.errorMessage().startsWith(prefix), qPrintable(run.errorMessage()));
-        QVERIFY(run.errorMessage().size() > prefix.size()); // the save file's own text follows
+        const QByteArray special = QFile::encodeName(tree.path("special"));
+        mode_t type = S_IFDIR;
+        if (kind == QLatin1String("device")) {
+            // The numbers of the null device, so that a write would do no harm.
+            if (::mknod(special.constData(), S_IFCHR | 0600, makedev(1, 3)) != 0)
+                QSKIP("making a device node needs root");
+            type = S_IFCHR;
+        } else if (kind == QLatin1String("fifo")) {
+            QCOMPARE(::mkfifo(special.constData(), 0600), 0);
+            type = S_IFIFO;
+        } else {
+            tree.addFolder("special");
+        }
+        QString output = "special";
+        if (throughLink) {
+            output = "link";
+            QVERIFY(QFile::link("special", tree.path(output)));
+        }
+        const QStringList before = QDir(tree.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System
+                                                               | QDir::NoDotAndDotDot);
+
+        const CliRun run = runAgentCommand(command, {{"session_path", session}, {"output_path", output}},
+                                           dryRun ? QStringList{"--dry-run"} : QStringList(), tree.root());
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.errorCode(), QStringLiteral("UNSAFE_TARGET"));
+        QCOMPARE(run.errorMessage(), "Refusing to write to a non-regular file: " + tree.path(output));
         QVERIFY(!run.error().contains("hint"));
-        QVERIFY(QFileInfo(tree.path("taken")).isDir());
-        QCOMPARE(QDir(tree.path("taken")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+        struct stat attributes;
+        QCOMPARE(::lstat(special.constData(), &attributes), 0);
+        QCOMPARE(attributes.st_mode & S_IFMT, type);
+        QCOMPARE(QDir(tree.root()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 before);
+        if (kind == QLatin1String("folder"))
+            QCOMPARE(QDir(tree.path("special")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
     }
 
     // A previous output sits on a nearly full disk; a write that does not fit

@@ -1,5 +1,6 @@
 #include "savedanalysissession.h"
 
+#include "fifoguard.h"
 #include "smallfilesystem.h"
 
 #include <QDir>
@@ -712,6 +713,46 @@ private slots:
         QVERIFY(!session.saveToFile(nested, &error));
         QVERIFY(!error.isEmpty());
         QVERIFY(!QFileInfo::exists(dir.filePath(QStringLiteral("no"))));
+    }
+
+    // Only a regular file of at most 2 GiB is read: a device would fill the
+    // memory and a FIFO would wait forever. The refusal names the path.
+    void loadRefusesWhatIsNoSessionFile_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message"); // %1: the path
+
+        QTest::newRow("endless device") << "/dev/zero" << "Not a regular file: %1";
+        QTest::newRow("FIFO") << "fifo" << "Not a regular file: %1";
+        QTest::newRow("link to a FIFO") << "link" << "Not a regular file: %1";
+        QTest::newRow("folder") << "folder" << "Not a regular file: %1";
+        QTest::newRow("one byte over 2 GiB") << "huge" << "Session file larger than 2 GiB: %1";
+    }
+
+    void loadRefusesWhatIsNoSessionFile()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString fifo = dir.filePath(QStringLiteral("fifo.qvsession"));
+        QVERIFY(makeFifo(fifo));
+        QVERIFY(QFile::link(fifo, dir.filePath(QStringLiteral("link.qvsession"))));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.qvsession")));
+        {
+            // Sparse: it takes no room on the disk.
+            QFile huge(dir.filePath(QStringLiteral("huge.qvsession")));
+            QVERIFY(huge.open(QIODevice::WriteOnly) && huge.resize((qint64(2) << 30) + 1));
+        }
+        const QString path = kind.startsWith(QLatin1Char('/')) ? kind : dir.filePath(kind + QStringLiteral(".qvsession"));
+
+        QString error;
+        std::optional<SavedAnalysisSession> loaded;
+        QVERIFY2(finishesWithin(10, fifo, [&] { loaded = SavedAnalysisSession::loadFromFile(path, &error); }),
+                 "loading waited on the path");
+        QVERIFY(!loaded.has_value());
+        QCOMPARE(error, message.arg(path));
     }
 
     void failedSaveKeepsTheOldFile()
