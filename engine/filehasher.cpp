@@ -3,18 +3,29 @@
 #include "platform/platform.h"
 
 #include <QByteArray>
-#include <QFile>
 
 #include <memory>
 
 namespace qv {
 
+namespace {
+
+// Scanned files are read where they lie: a link put there since the scan is
+// not followed, and a FIFO or device is not read, so no hash ever waits.
+bool openScannedFile(platform::RegularFileReader &file, const QString &filePath)
+{
+    return file.open(filePath, platform::RegularFileReader::Links::Refuse)
+        == platform::RegularFileReader::Opening::Opened;
+}
+
+} // namespace
+
 std::optional<QString> FileHasher::computeSampleHash(const QString &filePath, qint64 recordedSize)
 {
     if (recordedSize <= 0)
         return QStringLiteral("empty-file");
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    platform::RegularFileReader file;
+    if (!openScannedFile(file, filePath))
         return std::nullopt;
 
     platform::Sha256Hasher hasher;
@@ -26,8 +37,8 @@ std::optional<QString> FileHasher::computeSampleHash(const QString &filePath, qi
     if (headRead > 0)
         hasher.update(block, std::size_t(headRead));
     // Files of up to two blocks contribute their head only.
-    if (recordedSize > 2 * kSampleBlockSize && file.seek(recordedSize - kSampleBlockSize)) {
-        const qint64 tailRead = file.read(block, kSampleBlockSize);
+    if (recordedSize > 2 * kSampleBlockSize) {
+        const qint64 tailRead = file.readAt(recordedSize - kSampleBlockSize, block, kSampleBlockSize);
         if (tailRead > 0)
             hasher.update(block, std::size_t(tailRead));
     }
@@ -36,10 +47,10 @@ std::optional<QString> FileHasher::computeSampleHash(const QString &filePath, qi
 
 std::optional<QString> FileHasher::computeFullHash(const QString &filePath, const std::atomic<bool> *cancelled)
 {
-    QFile file(filePath);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    platform::RegularFileReader file;
+    if (!openScannedFile(file, filePath))
         return std::nullopt;
-    platform::adviseSequentialRead(file.handle());
+    platform::adviseSequentialRead(file.descriptor());
 
     platform::Sha256Hasher hasher;
     const std::unique_ptr<char[]> buffer(new char[kFullHashBufferSize]);

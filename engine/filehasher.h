@@ -11,6 +11,8 @@
 
 namespace qv {
 
+// Files are opened without following a link and without waiting, and only a
+// regular file is read; anything else counts as a file that cannot be opened.
 class FileHasher {
 public:
     // "empty-file" for a recorded size of 0 or less (the file is not opened);

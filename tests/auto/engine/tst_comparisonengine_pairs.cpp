@@ -3,6 +3,7 @@
 
 #include "comparisonengine.h"
 
+#include "fifoguard.h"
 #include "fixturetree.h"
 #include "syntheticfolders.h"
 
@@ -436,6 +437,38 @@ private slots:
             QVERIFY(!item.fileA->sampleHash.has_value());
             QVERIFY(!item.fileB->sampleHash.has_value());
         }
+    }
+
+    // A file that became a FIFO between the scan and the comparison cannot be
+    // read: the comparison does not wait on it, and the recorded equal sizes
+    // stand, as for any unreadable file.
+    void fileSwappedForFifoAfterTheScan()
+    {
+        FixtureTree tree;
+        for (const QString &side : {QStringLiteral("a"), QStringLiteral("b")}) {
+            tree.addFile(side + QStringLiteral("/big.bin"), 20000, QByteArray(20000, 'q'));
+            tree.addFile(side + QStringLiteral("/small.bin"), 2000, QByteArray(2000, 's'));
+        }
+        const QList<FolderNode> a = scanned(tree.path(QStringLiteral("a")));
+        const QList<FolderNode> b = scanned(tree.path(QStringLiteral("b")));
+        QCOMPARE(a.size(), 1);
+        QCOMPARE(b.size(), 1);
+        const QString fifo = tree.path(QStringLiteral("b/big.bin"));
+        QVERIFY(QFile::remove(fifo));
+        QVERIFY(makeFifo(fifo));
+
+        AnalyzerSettings settings;
+        settings.enableSampleHashing = true;
+        std::optional<FolderMatch> match;
+        QVERIFY2(finishesWithin(10, fifo, [&] {
+                     match = ComparisonEngine(settings).evaluatePartialMatch(a.first(), b.first(), MatchScope::CrossVolume);
+                 }),
+                 "the comparison waited on a FIFO");
+        QVERIFY(match);
+        QCOMPARE(match->category, MatchCategory::ExactDuplicate);
+        QCOMPARE(match->commonFilesCount, 2);
+        QCOMPARE(match->modifiedFilesCount, 0);
+        QCOMPARE(match->commonByteSize, 22000);
     }
 
     // A sample cut at its limit says nothing about the files beyond it, so

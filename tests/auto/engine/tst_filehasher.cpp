@@ -1,4 +1,5 @@
 #include "filehasher.h"
+#include "fifoguard.h"
 #include "fixturetree.h"
 
 #include <QCryptographicHash>
@@ -44,14 +45,44 @@ private slots:
                  std::optional<QString>(QStringLiteral("empty-file")));
     }
 
+    // A file that is gone, or has become something else than a regular file
+    // since it was listed, has no hash; a FIFO or a device is not even
+    // waited on, and a link is not followed.
+    void unopenableFileHasNoHash_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("missing") << "missing";
+        QTest::newRow("folder") << "folder";
+        QTest::newRow("FIFO") << "fifo";
+        QTest::newRow("endless device") << "/dev/zero";
+        QTest::newRow("link to a regular file") << "link-to-file";
+        QTest::newRow("link to a FIFO") << "link-to-fifo";
+    }
+
     void unopenableFileHasNoHash()
     {
+        QFETCH(QString, kind);
         FixtureTree tree;
         tree.addFolder(QStringLiteral("folder"));
-        for (const QString &path : {tree.path(QStringLiteral("missing")), tree.path(QStringLiteral("folder"))}) {
-            QVERIFY(!FileHasher::computeSampleHash(path, 10).has_value());
-            QVERIFY(!FileHasher::computeFullHash(path).has_value());
-        }
+        tree.addFile(QStringLiteral("file"), 20000, pattern(20000));
+        const QString fifo = tree.path(QStringLiteral("fifo"));
+        QVERIFY(makeFifo(fifo));
+        QVERIFY(tree.addSymlink(QStringLiteral("link-to-file"), QStringLiteral("file")));
+        QVERIFY(tree.addSymlink(QStringLiteral("link-to-fifo"), QStringLiteral("fifo")));
+        const QString path = kind.startsWith(QLatin1Char('/')) ? kind : tree.path(kind);
+
+        std::optional<QString> small = QStringLiteral("unset");
+        std::optional<QString> large = QStringLiteral("unset");
+        std::optional<QString> full = QStringLiteral("unset");
+        QVERIFY2(finishesWithin(10, fifo, [&] {
+                     small = FileHasher::computeSampleHash(path, 10);
+                     large = FileHasher::computeSampleHash(path, 20000);
+                     full = FileHasher::computeFullHash(path);
+                 }),
+                 "hashing waited on the path");
+        QVERIFY(!small.has_value());
+        QVERIFY(!large.has_value());
+        QVERIFY(!full.has_value());
     }
 
     // The expected digest feeds "<size>:" , the first block and, above 16384
