@@ -57,7 +57,7 @@ QList<FolderNode> makeSide(const QString &root, QList<qsizetype> &leafPositions)
                 FolderNode leaf = makeFolder(root, middle + QStringLiteral("/leaf-%1").arg(l), leafFiles, leafBytes);
                 for (int f = 0; f < leafFiles; ++f) {
                     const QString name = QStringLiteral("file%1.dat").arg(f);
-                    leaf.descendantFiles.insert(name, FileItem{name, name, 4096, {}, {}});
+                    leaf.descendantFiles.insert(name, FileItem{name, name, 4096, false, {}, {}});
                 }
                 leafPositions << nodes.size();
                 nodes << leaf;

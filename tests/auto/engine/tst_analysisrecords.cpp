@@ -27,7 +27,7 @@ private slots:
         FolderNode node;
         node.name = QStringLiteral("Photos");
         node.path = QStringLiteral("/tmp/Photos");
-        node.descendantFiles.insert(QStringLiteral("a.jpg"), FileItem{QStringLiteral("a.jpg"), QStringLiteral("a.jpg"), 10, {}, {}});
+        node.descendantFiles.insert(QStringLiteral("a.jpg"), FileItem{QStringLiteral("a.jpg"), QStringLiteral("a.jpg"), 10, false, {}, {}});
         const QUuid id = node.id;
 
         FolderNode target = std::move(node);

@@ -420,7 +420,7 @@ private slots:
             node.path = tree.path(side);
             node.relativePathFromRoot = side;
             for (const auto &[name, size] : FileList{{"big.bin", 20000}, {"small.bin", 2000}})
-                node.descendantFiles.insert(name, FileItem{name, name, size, {}, {}});
+                node.descendantFiles.insert(name, FileItem{name, name, size, false, {}, {}});
             return node;
         };
         AnalyzerSettings settings;

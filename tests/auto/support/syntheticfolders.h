@@ -73,7 +73,7 @@ public:
         node.path = m_rootPath + QLatin1Char('/') + relativePath;
         node.relativePathFromRoot = relativePath;
         for (const auto &[name, size] : files) {
-            node.descendantFiles.insert(name, qv::FileItem{name, name, size, {}, {}});
+            node.descendantFiles.insert(name, qv::FileItem{name, name, size, false, {}, {}});
             ++node.totalFilesCount;
             node.totalByteSize += size;
         }
