@@ -7,10 +7,8 @@
 
 #include "atomicfilewriter.h"
 #include "reportgenerator.h"
-#include "saturatingmath.h"
 #include "savedanalysissession.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -218,40 +216,16 @@ CommandResult handlePlanScript(const QJsonObject &args, const ExecutionOptions &
         }
     }
 
-    qint64 deletions = 0;
-    qint64 syncs = 0;
-    qint64 reclaimable = 0;
-    for (const FolderMatch &match : session.matches) {
-        // The script leaves out a match whose folders are not both absolute
-        // paths, so the counts leave it out too and describe the script.
-        if (!QDir::isAbsolutePath(match.folderA.path) || !QDir::isAbsolutePath(match.folderB.path))
-            continue;
-        switch (actions.value(match.id, FolderActionChoice::NoAction)) {
-        case FolderActionChoice::KeepADeleteB:
-            ++deletions;
-            reclaimable = addByteSizes(reclaimable, match.folderB.totalByteSize);
-            break;
-        case FolderActionChoice::KeepBDeleteA:
-            ++deletions;
-            reclaimable = addByteSizes(reclaimable, match.folderA.totalByteSize);
-            break;
-        case FolderActionChoice::SyncAToB:
-        case FolderActionChoice::SyncBToA:
-            ++syncs;
-            break;
-        case FolderActionChoice::NoAction:
-            break;
-        }
-    }
-
-    const QByteArray bytes = ReportGenerator::scriptFileBytes(
-        ReportGenerator::generateStagedActionsScript(session.mode, session.matches, actions, format), format);
+    // The counts are the script's own: what it leaves out is not counted.
+    const StagedActionsScript script = ReportGenerator::buildStagedActionsScript(
+        session.mode, session.folderAPath, session.folderBPath, session.matches, actions, format);
+    const QByteArray bytes = ReportGenerator::scriptFileBytes(script.text, format);
 
     QJsonObject result;
     result.insert(QStringLiteral("format"), formatText);
-    result.insert(QStringLiteral("staged_deletions"), deletions);
-    result.insert(QStringLiteral("staged_syncs"), syncs);
-    result.insert(QStringLiteral("reclaimable_bytes"), reclaimable);
+    result.insert(QStringLiteral("staged_deletions"), script.deletions);
+    result.insert(QStringLiteral("staged_syncs"), script.synchronizations);
+    result.insert(QStringLiteral("reclaimable_bytes"), script.reclaimedBytes);
     return finishWrite(result, outputPath, bytes, options.dryRun, QStringLiteral("Failed to write action script: %1"));
 }
 

@@ -4,6 +4,7 @@
 // reviewable script of the staged actions. Neither runs nor writes anything.
 
 #include "analysisrecords.h"
+#include "scriptquoting.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -13,6 +14,15 @@
 
 namespace qv {
 
+// A staged-actions script and the totals its header states, which count only
+// what the script carries out.
+struct StagedActionsScript {
+    QString text;
+    int deletions = 0;
+    int synchronizations = 0;
+    qint64 reclaimedBytes = 0;
+};
+
 class ReportGenerator {
 public:
     ReportGenerator() = delete;
@@ -21,9 +31,20 @@ public:
                                           const QString &folderBPath, const AnalysisSummary &summary,
                                           const QList<FolderMatch> &matches);
 
-    // Synchronisations first, then deletions. A staged match whose folder paths
-    // are not both absolute is left out with a comment saying so.
-    static QString generateStagedActionsScript(AnalysisMode mode, const QList<FolderMatch> &matches,
+    // Synchronisations first, then deletions, each deletion behind a check,
+    // made when the script runs, that the kept folder is still there and
+    // still holds what the match says. A staged action whose folders may not
+    // be named (stagedActionLeftOutReason, with the analysed roots
+    // `folderAPath` and `folderBPath`) is left out with a comment saying why
+    // and is not counted.
+    static StagedActionsScript buildStagedActionsScript(AnalysisMode mode, const QString &folderAPath,
+                                                        const QString &folderBPath,
+                                                        const QList<FolderMatch> &matches,
+                                                        const QHash<QUuid, FolderActionChoice> &plannedActions,
+                                                        ScriptFormat format);
+    // The text of buildStagedActionsScript.
+    static QString generateStagedActionsScript(AnalysisMode mode, const QString &folderAPath,
+                                               const QString &folderBPath, const QList<FolderMatch> &matches,
                                                const QHash<QUuid, FolderActionChoice> &plannedActions,
                                                ScriptFormat format);
 
@@ -32,9 +53,5 @@ public:
     // file in the ANSI code page and mangles non-ASCII paths.
     static QByteArray scriptFileBytes(const QString &script, ScriptFormat format);
 };
-
-// Makes `text` safe between double quotes in bash: backslash, double quote,
-// dollar sign and backtick each get a backslash in front.
-QString escapeBashDoubleQuoted(QString text);
 
 } // namespace qv

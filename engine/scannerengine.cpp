@@ -56,6 +56,8 @@ constexpr std::string_view kNoiseNames[] = {
     ".ds_store", "thumbs.db",       "desktop.ini",  ".spotlight-v100",           ".trashes",
     ".fseventsd", ".temporaryitems", "$recycle.bin", "system volume information",
 };
+// Any name that starts so is clutter too (resource forks copied to foreign disks).
+constexpr std::string_view kNoisePrefix = "._";
 
 // The noise test for one listed name, without the allocation of lower-casing
 // it. Lower-casing keeps the length of an ASCII name, so an ASCII name is
@@ -66,7 +68,8 @@ bool isNoiseEntryName(QStringView name)
 {
     const qsizetype length = name.size();
     const char16_t *chars = name.utf16();
-    if (length >= 2 && chars[0] == u'.' && chars[1] == u'_')
+    static_assert(kNoisePrefix.size() == 2);
+    if (length >= 2 && chars[0] == char16_t(kNoisePrefix[0]) && chars[1] == char16_t(kNoisePrefix[1]))
         return true;
     switch (length) {
     case 8: case 9: case 10: case 11: case 12: case 15: case 25:
@@ -256,13 +259,24 @@ void listFolder(const QString &absolutePath, const QString &relativePath, bool s
 
 bool ScannerEngine::isIgnoredNoiseName(const QString &lowerCaseName)
 {
-    static const QSet<QString> noiseNames = [] {
-        QSet<QString> names;
+    static const QSet<QString> names(noiseNames().cbegin(), noiseNames().cend());
+    return lowerCaseName.startsWith(noiseNamePrefix()) || names.contains(lowerCaseName);
+}
+
+const QStringList &ScannerEngine::noiseNames()
+{
+    static const QStringList names = [] {
+        QStringList list;
         for (const std::string_view noise : kNoiseNames)
-            names.insert(QString::fromLatin1(noise.data(), qsizetype(noise.size())));
-        return names;
+            list.append(QString::fromLatin1(noise.data(), qsizetype(noise.size())));
+        return list;
     }();
-    return lowerCaseName.startsWith(QLatin1String("._")) || noiseNames.contains(lowerCaseName);
+    return names;
+}
+
+QLatin1String ScannerEngine::noiseNamePrefix()
+{
+    return QLatin1String(kNoisePrefix.data(), qsizetype(kNoisePrefix.size()));
 }
 
 ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &settings,

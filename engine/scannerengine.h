@@ -6,6 +6,7 @@
 #include "analysisrecords.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -26,6 +27,11 @@ public:
 
     // True for operating-system clutter; the caller lower-cases the name.
     static bool isIgnoredNoiseName(const QString &lowerCaseName);
+    // What isIgnoredNoiseName matches, for those who must leave out the same
+    // names elsewhere: the lower-case names, and the prefix of a lower-case
+    // name that marks one more kind of clutter.
+    static const QStringList &noiseNames();
+    static QLatin1String noiseNamePrefix();
 };
 
 } // namespace qv

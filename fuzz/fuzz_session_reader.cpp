@@ -54,9 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const QString report = qv::ReportGenerator::generateMarkdownReport(session->mode, session->folderAPath,
                                                                        session->folderBPath, summary, session->matches);
     const QString bash = qv::ReportGenerator::generateStagedActionsScript(
-        session->mode, session->matches, session->plannedActions, qv::ScriptFormat::BashRsync);
+        session->mode, session->folderAPath, session->folderBPath, session->matches, session->plannedActions,
+        qv::ScriptFormat::BashRsync);
     const QString powerShell = qv::ReportGenerator::generateStagedActionsScript(
-        session->mode, session->matches, session->plannedActions, qv::ScriptFormat::PowerShellRobocopy);
+        session->mode, session->folderAPath, session->folderBPath, session->matches, session->plannedActions,
+        qv::ScriptFormat::PowerShellRobocopy);
     if (report.isEmpty() || bash.isEmpty() || powerShell.isEmpty())
         std::abort();
     return 0;

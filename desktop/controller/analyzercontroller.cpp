@@ -580,8 +580,8 @@ QString AnalyzerController::generateMarkdownReport() const
 
 QString AnalyzerController::generateStagedScript(ScriptFormat format) const
 {
-    return ReportGenerator::generateStagedActionsScript(m_resultInputs.mode, matches, plannedActions,
-                                                        format);
+    return ReportGenerator::generateStagedActionsScript(m_resultInputs.mode, m_resultInputs.folderA,
+                                                        m_resultInputs.folderB, matches, plannedActions, format);
 }
 
 void AnalyzerController::restoreSession(const SavedAnalysisSession &session)
