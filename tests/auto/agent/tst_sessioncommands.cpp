@@ -323,6 +323,68 @@ private slots:
         QVERIFY(!QFileInfo::exists(tree.path("out")));
     }
 
+    // The counts describe the script that is written: a crafted folder path
+    // is left out of both, and so, in PowerShell, is a name that is not UTF-8.
+    void planScriptCountsWhatTheScriptCarriesOut_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("deletions");
+        QTest::addColumn<int>("syncs");
+        QTest::addColumn<qint64>("reclaimable");
+        QTest::addColumn<QString>("deleteCommand");
+        QTest::addColumn<int>("leftOut");
+
+        QTest::newRow("bash") << "bash_rsync" << 2 << 1 << qint64(2001 + 2004) << "    rm -rf " << 3;
+        QTest::newRow("powershell") << "powershell_robocopy" << 1 << 1 << qint64(2001) << "    Remove-Item " << 4;
+    }
+
+    void planScriptCountsWhatTheScriptCarriesOut()
+    {
+        QFETCH(QString, format);
+        QFETCH(int, deletions);
+        QFETCH(int, syncs);
+        QFETCH(qint64, reclaimable);
+        QFETCH(QString, deleteCommand);
+        QFETCH(int, leftOut);
+
+        SavedAnalysisSession session;
+        session.mode = AnalysisMode::DualVolume;
+        session.folderAPath = QStringLiteral("/backups/A");
+        session.folderBPath = QStringLiteral("/backups/B");
+        for (int i = 1; i <= 6; ++i)
+            session.matches.append(makeMatch(i, MatchCategory::ExactDuplicate));
+        session.matches[1].folderB.path = QStringLiteral("/backups/B/../../etc");
+        session.matches[2].folderB.path = QStringLiteral("/elsewhere/set3");
+        session.matches[3].folderB.path = QStringLiteral("/backups/B/caf\uefe9");
+        session.matches[5].folderA.path = session.matches[5].folderB.path;
+        const QList<FolderActionChoice> staged{FolderActionChoice::KeepADeleteB, FolderActionChoice::KeepADeleteB,
+                                               FolderActionChoice::SyncAToB,     FolderActionChoice::KeepADeleteB,
+                                               FolderActionChoice::SyncBToA,     FolderActionChoice::KeepBDeleteA};
+        for (int i = 0; i < 6; ++i)
+            session.plannedActions.insert(session.matches.at(i).id, staged.at(i));
+
+        FixtureTree tree;
+        const QString path = saveSession(tree, session, "crafted.qvsession");
+        const CliRun run = runAgentCommand("plan_script",
+                                           {{"session_path", path}, {"output_path", tree.path("plan")}, {"format", format}});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.object().value("staged_deletions").toInt(), deletions);
+        QCOMPARE(run.object().value("staged_syncs").toInt(), syncs);
+        QCOMPARE(run.object().value("reclaimable_bytes").toInteger(), reclaimable);
+
+        const QString text = QString::fromUtf8(fileBytes(tree.path("plan")));
+        QVERIFY(text.contains(QStringLiteral("\n# Staged Deletions: %1\n# Staged Synchronizations: %2\n")
+                                  .arg(deletions)
+                                  .arg(syncs)));
+        QCOMPARE(text.count(QLatin1Char('\n') + deleteCommand), deletions);
+        QCOMPARE(text.count(QStringLiteral("\n# Skipped match ")), leftOut);
+        for (const QString &line : text.split(QLatin1Char('\n'))) {
+            if (!line.startsWith(QLatin1Char('#')))
+                QVERIFY2(!line.contains(QLatin1String("/etc")) && !line.contains(QLatin1String("/elsewhere")),
+                         qPrintable(line));
+        }
+    }
+
     void planScriptReclaimableStopsAtTheLargestSize()
     {
         // A session file may carry sizes up to the 64-bit maximum; two such

@@ -1,7 +1,9 @@
 #include "analyzercontroller.h"
+#include "clirunner.h"
 #include "controllertestdata.h"
 #include "savedanalysissession.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -38,6 +40,14 @@ struct Results {
         summary.usedParallelScan = true;
     }
 };
+
+// The script without the time it was generated at.
+QString withoutTime(QString script)
+{
+    static const QRegularExpression timeLine(QStringLiteral("^# Generated on: .*$"),
+                                             QRegularExpression::MultilineOption);
+    return script.replace(timeLine, QStringLiteral("# Generated on: <TIME>"));
+}
 
 AnalyzerSettings tunedSettings()
 {
@@ -275,6 +285,65 @@ private slots:
             QVERIFY(script.contains(QLatin1String("/vol/B/Photos")));
             QVERIFY(!script.contains(QLatin1String("/vol/B/Docs")));
         }
+    }
+
+    // The action-plan preview of a restored session and plan_script on that
+    // session file are the same script, left-out actions and counts alike,
+    // apart from the time each was made.
+    void previewIsThePlanScriptOfTheSession_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<QString>("formatText");
+        QTest::newRow("bash") << int(ScriptFormat::BashRsync) << "bash_rsync";
+        QTest::newRow("powershell") << int(ScriptFormat::PowerShellRobocopy) << "powershell_robocopy";
+    }
+
+    void previewIsThePlanScriptOfTheSession()
+    {
+        QFETCH(int, format);
+        QFETCH(QString, formatText);
+        Results r;
+        FolderMatch outside = match(r.a[1], folder("/elsewhere", "Photos"), MatchCategory::ExactDuplicate);
+        FolderMatch latin1 = match(r.a[2], folder("/vol/B", QStringLiteral("caf\uefe9")), MatchCategory::Diverged);
+        AnalyzerController source;
+        source.setFolderA(QStringLiteral("/vol/A"));
+        source.setFolderB(QStringLiteral("/vol/B"));
+        source.loadResultsForTesting(r.matches + QList<FolderMatch>{outside, latin1}, r.summary, r.a, r.b);
+        source.setAction(r.matches[0].id, FolderActionChoice::KeepADeleteB);
+        source.setAction(r.matches[1].id, FolderActionChoice::SyncBToA);
+        source.setAction(outside.id, FolderActionChoice::KeepADeleteB);
+        source.setAction(latin1.id, FolderActionChoice::KeepBDeleteA);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString sessionPath = dir.filePath(QStringLiteral("run.qvsession"));
+        QString error;
+        QVERIFY2(source.buildSessionSnapshot().saveToFile(sessionPath, &error), qPrintable(error));
+        const std::optional<SavedAnalysisSession> loaded = SavedAnalysisSession::loadFromFile(sessionPath, &error);
+        QVERIFY2(loaded, qPrintable(error));
+        AnalyzerController reopened;
+        reopened.restoreSession(*loaded);
+        const QString preview = reopened.generateStagedScript(static_cast<ScriptFormat>(format));
+
+        const QString scriptPath = dir.filePath(QStringLiteral("plan"));
+        const CliRun run = runAgentCommand(
+            QStringLiteral("plan_script"),
+            {{"session_path", sessionPath}, {"output_path", scriptPath}, {"format", formatText}});
+        QCOMPARE(run.exitCode, 0);
+        QFile file(scriptPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        if (format != int(ScriptFormat::BashRsync)) {
+            QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));
+            bytes.remove(0, 3);
+        }
+        QCOMPARE(withoutTime(QString::fromUtf8(bytes)), withoutTime(preview));
+        // Both leave out the folder outside B's root; PowerShell also the
+        // name that is not UTF-8.
+        const bool bash = format == int(ScriptFormat::BashRsync);
+        QVERIFY(preview.contains(QStringLiteral("# Staged Deletions: %1\n").arg(bash ? 2 : 1)));
+        QCOMPARE(run.object().value("staged_deletions").toInt(), bash ? 2 : 1);
+        QCOMPARE(run.object().value("staged_syncs").toInt(), 1);
     }
 };
 
