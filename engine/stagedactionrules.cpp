@@ -102,29 +102,24 @@ QString stagedActionLeftOutReason(AnalysisMode mode, const QString &folderAPath,
     if (liesStrictlyInside(a, b) || liesStrictlyInside(b, a))
         return QStringLiteral("one folder lies inside the other");
 
-    // The side whose root each folder must lie in.
-    const QString sideA = QStringLiteral("A");
-    const QString sideB = QStringLiteral("B");
-    const QString *sideOfA = &sideA;
-    const QString *sideOfB = &sideB;
-    if (mode == AnalysisMode::SingleVolume || match.scope == MatchScope::InternalA)
-        sideOfB = &sideA;
-    else if (match.scope == MatchScope::InternalB)
-        sideOfA = &sideB;
-    const std::optional<QString> rootA = usableRoot(folderAPath);
-    const std::optional<QString> rootB = usableRoot(folderBPath);
-    const struct {
-        const QString &folder;
-        const QString &side;
-        const QString &path;
-    } placements[] = {{sideA, *sideOfA, a}, {sideB, *sideOfB, b}};
-    for (const auto &placement : placements) {
-        const std::optional<QString> &root = &placement.side == &sideA ? rootA : rootB;
+    // Across two volumes each folder lies in its own side's root; a pass
+    // inside one volume has both folders in that volume's root.
+    const bool bothInA = mode == AnalysisMode::SingleVolume || match.scope == MatchScope::InternalA;
+    const bool bothInB = !bothInA && match.scope == MatchScope::InternalB;
+    const auto placementProblem = [&](QChar folder, const QString &path, QChar side) -> QString {
+        const std::optional<QString> root = usableRoot(side == u'A' ? folderAPath : folderBPath);
         if (!root)
-            return QStringLiteral("the analysed root of side %1 is not an absolute path").arg(placement.side);
-        if (!liesWithin(placement.path, *root))
-            return QStringLiteral("folder %1 lies outside the analysed root of side %2").arg(placement.folder, placement.side);
-    }
+            return QStringLiteral("the analysed root of side %1 is not an absolute path").arg(side);
+        if (!liesWithin(path, *root))
+            return QStringLiteral("folder %1 lies outside the analysed root of side %2").arg(QString(folder), QString(side));
+        return {};
+    };
+    const QString problemOfA = placementProblem(u'A', a, bothInB ? u'B' : u'A');
+    if (!problemOfA.isEmpty())
+        return problemOfA;
+    const QString problemOfB = placementProblem(u'B', b, bothInA ? u'A' : u'B');
+    if (!problemOfB.isEmpty())
+        return problemOfB;
 
     if (format != ScriptFormat::BashRsync && (holdsUnprintable(a) || holdsUnprintable(b))) {
         return QStringLiteral(

@@ -6,13 +6,13 @@
 #include "reportgenerator.h"
 
 #include "fixturetree.h"
+#include "stagedscripts.h"
 
 #include "platform/platform.h"
 
 #include <QDirIterator>
 #include <QLocale>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QtTest>
 
@@ -24,17 +24,6 @@
 using namespace qv;
 
 namespace {
-
-FolderMatch makeMatch(const QString &pathA, const QString &pathB, MatchCategory category)
-{
-    FolderMatch match;
-    match.category = category;
-    match.folderA.path = pathA;
-    match.folderA.name = pathA.section(QLatin1Char('/'), -1);
-    match.folderB.path = pathB;
-    match.folderB.name = pathB.section(QLatin1Char('/'), -1);
-    return match;
-}
 
 struct ScriptRun {
     int exitCode = -1;
@@ -51,11 +40,8 @@ ScriptRun runBash(const QString &script, const QString &workingDirectory, const 
     if (!scriptDir.isValid())
         return run;
     const QString path = scriptDir.filePath(QStringLiteral("plan.sh"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!writeBashScript(path, script))
         return run;
-    file.write(ReportGenerator::scriptFileBytes(script, ScriptFormat::BashRsync));
-    file.close();
     QProcess bash;
     bash.setWorkingDirectory(workingDirectory);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -241,11 +227,11 @@ private slots:
         tree.addFolder(QStringLiteral("B/new"));
         tree.addFolder(QStringLiteral("home"));
 
-        FolderMatch staged = makeMatch(tree.path(QStringLiteral("A/keep")), tree.path(QStringLiteral("B/copy")),
+        FolderMatch staged = stagedMatch(tree.path(QStringLiteral("A/keep")), tree.path(QStringLiteral("B/copy")),
                                        static_cast<MatchCategory>(category));
-        const FolderMatch other = makeMatch(tree.path(QStringLiteral("A/other")), tree.path(QStringLiteral("B/other")),
+        const FolderMatch other = stagedMatch(tree.path(QStringLiteral("A/other")), tree.path(QStringLiteral("B/other")),
                                             MatchCategory::ExactDuplicate);
-        const FolderMatch sync = makeMatch(tree.path(QStringLiteral("A/new")), tree.path(QStringLiteral("B/new")),
+        const FolderMatch sync = stagedMatch(tree.path(QStringLiteral("A/new")), tree.path(QStringLiteral("B/new")),
                                            MatchCategory::SourceAIsSuperset);
         const bool keepA = action == int(FolderActionChoice::KeepADeleteB);
         const QString keptRelative = keepA ? QStringLiteral("A/keep") : QStringLiteral("B/copy");
@@ -347,9 +333,9 @@ private slots:
         for (const QString &side : {QStringLiteral("A/x/"), QStringLiteral("B/x/")})
             QVERIFY(!tree.addFile(side + QStringLiteral("f.txt"), 4, "data").isEmpty());
         tree.addFolder(QStringLiteral("home"));
-        const FolderMatch first = makeMatch(tree.path(QStringLiteral("A/x")), tree.path(QStringLiteral("B/x")),
+        const FolderMatch first = stagedMatch(tree.path(QStringLiteral("A/x")), tree.path(QStringLiteral("B/x")),
                                             MatchCategory::ExactDuplicate);
-        const FolderMatch second = makeMatch(tree.path(QStringLiteral("A/x")), tree.path(QStringLiteral("B/x")),
+        const FolderMatch second = stagedMatch(tree.path(QStringLiteral("A/x")), tree.path(QStringLiteral("B/x")),
                                              MatchCategory::ExactDuplicate);
         const QHash<QUuid, FolderActionChoice> actions{{first.id, FolderActionChoice::KeepBDeleteA},
                                                        {second.id, FolderActionChoice::KeepADeleteB}};
@@ -397,17 +383,17 @@ private slots:
         tree.addFolder(QStringLiteral("home"));
 
         auto path = [&](const QString &relative) { return tree.path(relative); };
-        FolderMatch deleted = makeMatch(path(QStringLiteral("A/") + evil2), path(QStringLiteral("B/") + evil),
+        FolderMatch deleted = stagedMatch(path(QStringLiteral("A/") + evil2), path(QStringLiteral("B/") + evil),
                                         MatchCategory::ExactDuplicate);
         deleted.folderB.totalByteSize = 5;
-        const FolderMatch skipped = makeMatch(path(QStringLiteral("A/") + evil), path(QStringLiteral("B/") + evil2),
+        const FolderMatch skipped = stagedMatch(path(QStringLiteral("A/") + evil), path(QStringLiteral("B/") + evil2),
                                               MatchCategory::ExactDuplicate);
-        const FolderMatch syncAToB = makeMatch(path(QStringLiteral("A/s ") + evil2), path(QStringLiteral("B/s ") + evil),
+        const FolderMatch syncAToB = stagedMatch(path(QStringLiteral("A/s ") + evil2), path(QStringLiteral("B/s ") + evil),
                                                MatchCategory::Diverged);
-        const FolderMatch syncBToA = makeMatch(path(QStringLiteral("A/s ") + evil2), path(QStringLiteral("B/s ") + evil),
+        const FolderMatch syncBToA = stagedMatch(path(QStringLiteral("A/s ") + evil2), path(QStringLiteral("B/s ") + evil),
                                                MatchCategory::Diverged);
         // Relative to the folder the script runs in: never deleted.
-        FolderMatch relative = makeMatch(path(QStringLiteral("A/s ") + evil2), QStringLiteral("victim"),
+        FolderMatch relative = stagedMatch(path(QStringLiteral("A/s ") + evil2), QStringLiteral("victim"),
                                          MatchCategory::ExactDuplicate);
         const QHash<QUuid, FolderActionChoice> actions{{deleted.id, FolderActionChoice::KeepADeleteB},
                                                        {skipped.id, FolderActionChoice::KeepBDeleteA},
@@ -489,10 +475,10 @@ private slots:
         QVERIFY(writeFile(root + "/A/na\xefve/h.txt", "other"));
 
         const QString base = decoded(root);
-        FolderMatch cafe = makeMatch(base + decoded("/A/caf\xe9"), base + decoded("/B/caf\xe9"),
+        FolderMatch cafe = stagedMatch(base + decoded("/A/caf\xe9"), base + decoded("/B/caf\xe9"),
                                      MatchCategory::ExactDuplicate);
         cafe.folderB.totalByteSize = 5;
-        const FolderMatch naive = makeMatch(base + decoded("/A/na\xefve"), base + decoded("/B/na\xefve"),
+        const FolderMatch naive = stagedMatch(base + decoded("/A/na\xefve"), base + decoded("/B/na\xefve"),
                                             MatchCategory::ExactDuplicate);
         const QHash<QUuid, FolderActionChoice> actions{{cafe.id, FolderActionChoice::KeepADeleteB},
                                                        {naive.id, FolderActionChoice::KeepADeleteB}};

@@ -4,6 +4,8 @@
 
 #include "reportgenerator.h"
 
+#include "stagedscripts.h"
+
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
@@ -19,18 +21,6 @@ namespace {
 
 const QString kRootA = QStringLiteral("/mnt/a");
 const QString kRootB = QStringLiteral("/mnt/b");
-
-FolderMatch makeMatch(const QString &pathA, const QString &pathB,
-                      MatchCategory category = MatchCategory::ExactDuplicate)
-{
-    FolderMatch match;
-    match.category = category;
-    match.folderA.path = pathA;
-    match.folderA.name = pathA.section(QLatin1Char('/'), -1);
-    match.folderB.path = pathB;
-    match.folderB.name = pathB.section(QLatin1Char('/'), -1);
-    return match;
-}
 
 QString bashOf(const QList<FolderMatch> &matches, const QHash<QUuid, FolderActionChoice> &actions,
                const QString &rootA = kRootA, const QString &rootB = kRootB)
@@ -81,22 +71,22 @@ struct Plan {
 Plan mixedPlan()
 {
     Plan plan;
-    FolderMatch music = makeMatch(QStringLiteral("/mnt/a/Music"), QStringLiteral("/mnt/b/Music"));
+    FolderMatch music = stagedMatch(QStringLiteral("/mnt/a/Music"), QStringLiteral("/mnt/b/Music"));
     music.folderA.totalByteSize = 1000;
     music.folderB.totalByteSize = 2500000;
-    FolderMatch docs = makeMatch(QStringLiteral("/mnt/a/Docs"), QStringLiteral("/mnt/b/Docs"),
+    FolderMatch docs = stagedMatch(QStringLiteral("/mnt/a/Docs"), QStringLiteral("/mnt/b/Docs"),
                                  MatchCategory::Diverged);
     docs.onlyInAFilesCount = 3;
     docs.onlyInBFilesCount = 7;
-    FolderMatch untouched = makeMatch(QStringLiteral("/mnt/a/Skip"), QStringLiteral("/mnt/b/Skip"));
+    FolderMatch untouched = stagedMatch(QStringLiteral("/mnt/a/Skip"), QStringLiteral("/mnt/b/Skip"));
     untouched.folderB.totalByteSize = 5000;
     // Deleting the copy that is not the superset needs only a kept folder
     // that holds files.
-    FolderMatch old = makeMatch(QStringLiteral("/mnt/a/Old"), QStringLiteral("/mnt/b/Old"),
+    FolderMatch old = stagedMatch(QStringLiteral("/mnt/a/Old"), QStringLiteral("/mnt/b/Old"),
                                 MatchCategory::SourceAIsSuperset);
     old.folderA.totalByteSize = 1536;
     old.folderB.totalByteSize = 9000;
-    FolderMatch photos = makeMatch(QStringLiteral("/mnt/a/Photos"), QStringLiteral("/mnt/b/Photos"),
+    FolderMatch photos = stagedMatch(QStringLiteral("/mnt/a/Photos"), QStringLiteral("/mnt/b/Photos"),
                                    MatchCategory::SourceAIsSuperset);
     photos.onlyInAFilesCount = 12;
     photos.onlyInBFilesCount = 1;
@@ -112,11 +102,7 @@ Plan mixedPlan()
 QString scriptFile(const QTemporaryDir &dir, const QString &script)
 {
     const QString path = dir.filePath(QStringLiteral("plan.sh"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return {};
-    file.write(ReportGenerator::scriptFileBytes(script, ScriptFormat::BashRsync));
-    return path;
+    return writeBashScript(path, script) ? path : QString();
 }
 
 // The lines of `script` that act on the disk or print a path.
@@ -355,7 +341,7 @@ Write-Host 'All staged actions completed successfully!')x");
         QFETCH(int, category);
         QFETCH(int, action);
         QFETCH(bool, fullCheck);
-        const FolderMatch match = makeMatch(QStringLiteral("/mnt/a/x"), QStringLiteral("/mnt/b/y"),
+        const FolderMatch match = stagedMatch(QStringLiteral("/mnt/a/x"), QStringLiteral("/mnt/b/y"),
                                             static_cast<MatchCategory>(category));
         const QHash<QUuid, FolderActionChoice> actions{{match.id, static_cast<FolderActionChoice>(action)}};
         const bool keepA = action == int(FolderActionChoice::KeepADeleteB);
@@ -577,7 +563,7 @@ Write-Host 'All staged actions completed successfully!')x");
         QFETCH(QString, bashCommand);
         QFETCH(QString, bashEcho);
         QFETCH(QString, powerShellCommand);
-        FolderMatch match = makeMatch(QStringLiteral("/mnt/a/keep"), path);
+        FolderMatch match = stagedMatch(QStringLiteral("/mnt/a/keep"), path);
         match.folderB.totalByteSize = 1500;
         const QHash<QUuid, FolderActionChoice> actions{{match.id, FolderActionChoice::KeepADeleteB}};
         const QString bash = bashOf({match}, actions);
@@ -615,7 +601,7 @@ Write-Host 'All staged actions completed successfully!')x");
     {
         QFETCH(QString, name);
         QFETCH(QString, shown);
-        FolderMatch match = makeMatch(QStringLiteral("/mnt/a/x"), QStringLiteral("/mnt/b/x"));
+        FolderMatch match = stagedMatch(QStringLiteral("/mnt/a/x"), QStringLiteral("/mnt/b/x"));
         match.folderA.name = name;
         match.onlyInAFilesCount = 5;
         const QHash<QUuid, FolderActionChoice> actions{{match.id, FolderActionChoice::SyncAToB}};
@@ -632,9 +618,9 @@ Write-Host 'All staged actions completed successfully!')x");
 
     void sameFolderDeletedTwiceCountsTwice()
     {
-        FolderMatch first = makeMatch(QStringLiteral("/mnt/a/a"), QStringLiteral("/mnt/b/dup"));
+        FolderMatch first = stagedMatch(QStringLiteral("/mnt/a/a"), QStringLiteral("/mnt/b/dup"));
         first.folderB.totalByteSize = 1500;
-        FolderMatch second = makeMatch(QStringLiteral("/mnt/a/c"), QStringLiteral("/mnt/b/dup"));
+        FolderMatch second = stagedMatch(QStringLiteral("/mnt/a/c"), QStringLiteral("/mnt/b/dup"));
         second.folderB.totalByteSize = 1500;
         const QHash<QUuid, FolderActionChoice> actions{{first.id, FolderActionChoice::KeepADeleteB},
                                                        {second.id, FolderActionChoice::KeepADeleteB}};
@@ -648,9 +634,9 @@ Write-Host 'All staged actions completed successfully!')x");
     // deletions must not wrap the estimate round to a negative size.
     void reclaimedBytesStopAtTheLargestSize()
     {
-        FolderMatch first = makeMatch(QStringLiteral("/mnt/a/a"), QStringLiteral("/mnt/b/huge"));
+        FolderMatch first = stagedMatch(QStringLiteral("/mnt/a/a"), QStringLiteral("/mnt/b/huge"));
         first.folderB.totalByteSize = std::numeric_limits<qint64>::max();
-        FolderMatch second = makeMatch(QStringLiteral("/mnt/a/huge2"), QStringLiteral("/mnt/b/c"));
+        FolderMatch second = stagedMatch(QStringLiteral("/mnt/a/huge2"), QStringLiteral("/mnt/b/c"));
         second.folderA.totalByteSize = std::numeric_limits<qint64>::max();
         const QHash<QUuid, FolderActionChoice> actions{{first.id, FolderActionChoice::KeepADeleteB},
                                                        {second.id, FolderActionChoice::KeepBDeleteA}};
@@ -763,7 +749,7 @@ Write-Host 'All staged actions completed successfully!')x");
         QFETCH(int, action);
         QFETCH(QString, reason);
 
-        FolderMatch crafted = makeMatch(pathA, pathB);
+        FolderMatch crafted = stagedMatch(pathA, pathB);
         crafted.scope = static_cast<MatchScope>(scope);
         crafted.folderA.name = QStringLiteral("victim");
         crafted.folderB.name = QStringLiteral("victim");
@@ -773,7 +759,7 @@ Write-Host 'All staged actions completed successfully!')x");
         const bool inA = QDir::isAbsolutePath(rootA);
         const QString goodRoot = QDir::cleanPath(inA ? rootA : rootB);
         const QString goodBase = goodRoot == QLatin1String("/") ? QString() : goodRoot;
-        FolderMatch good = makeMatch(goodBase + QStringLiteral("/keep"), goodBase + QStringLiteral("/old"));
+        FolderMatch good = stagedMatch(goodBase + QStringLiteral("/keep"), goodBase + QStringLiteral("/old"));
         good.scope = inA ? MatchScope::InternalA : MatchScope::InternalB;
         good.folderB.totalByteSize = 1500;
         const auto staged = static_cast<FolderActionChoice>(action);
