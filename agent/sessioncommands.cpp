@@ -9,6 +9,7 @@
 #include "reportgenerator.h"
 #include "savedanalysissession.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 

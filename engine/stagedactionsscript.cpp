@@ -187,9 +187,8 @@ QStringList bashDeletionBlock(const QString &comment, const QString &keptPath, c
     if (fullCheck) {
         // rsync -n lists each file of the deleted folder that the kept one
         // lacks or holds at another size; an error is a failed check too.
-        lines << QStringLiteral("elif ! missing=$(rsync -rln --size-only --out-format='%n' \\")
-              << QStringLiteral("        ") + rsyncNoiseExcludes() + QStringLiteral(" \\")
-              << QStringLiteral("        ") + bashWord(deletedPath + QLatin1Char('/')) + QLatin1Char(' ')
+        lines << QStringLiteral("elif ! missing=$(rsync -rln --size-only --out-format='%n' \"${noise_excludes[@]}\" ")
+                     + bashWord(deletedPath + QLatin1Char('/')) + QLatin1Char(' ')
                      + bashWord(keptPath + QLatin1Char('/')) + QStringLiteral(" 2>&1); then")
               << QStringLiteral("    skip_reason=\"rsync could not compare the two folders\"")
               << QStringLiteral("elif [[ -n \"$missing\" ]]; then")
@@ -234,7 +233,6 @@ QStringList powerShellDeletionBlock(const QString &comment, const QString &keptP
               << QStringLiteral("            foreach ($file in Get-ChildItem -LiteralPath $keptRoot -Recurse -File -Force) {")
               << QStringLiteral("                $keptSizes[$file.FullName.Substring($keptRoot.Length)] = $file.Length")
               << QStringLiteral("            }")
-              << QStringLiteral("            $noiseNames = ") + powerShellNoiseNames()
               << QStringLiteral("            foreach ($file in Get-ChildItem -LiteralPath $doomedRoot -Recurse -File -Force) {")
               << QStringLiteral("                $relative = $file.FullName.Substring($doomedRoot.Length)")
               << QStringLiteral("                $noise = $relative.Split([char[]]'\\/', [System.StringSplitOptions]::RemoveEmptyEntries) |")
@@ -304,11 +302,17 @@ QStringList actionBlock(const FolderMatch &match, FolderActionChoice action, boo
     }
 }
 
-// The count of skipped deletions starts at the first deletion, not from
-// whatever the environment holds under that name.
-QString skippedDeletionsStart(bool bash)
+// Before the first deletion: the count of skipped deletions starts at zero,
+// not from whatever the environment holds under that name, and the noise
+// names that every check leaves out are set once.
+QStringList cleanupStart(bool bash)
 {
-    return bash ? QStringLiteral("skipped_deletions=0") : QStringLiteral("$skippedDeletions = 0");
+    const QString comment = QStringLiteral("# Operating-system clutter that the analysis ignores; the checks ignore it too.");
+    if (bash) {
+        return {QStringLiteral("skipped_deletions=0"), comment,
+                QStringLiteral("noise_excludes=(") + rsyncNoiseExcludes() + QLatin1Char(')')};
+    }
+    return {QStringLiteral("$skippedDeletions = 0"), comment, QStringLiteral("$noiseNames = ") + powerShellNoiseNames()};
 }
 
 // After the last deletion: a script that skipped any ends with a failure
@@ -400,7 +404,7 @@ StagedActionsScript ReportGenerator::buildStagedActionsScript(AnalysisMode mode,
         else
             lines << QStringLiteral("# PHASE 2: REDUNDANT CLEANUP OPERATIONS");
         if (script.deletions > 0)
-            lines << skippedDeletionsStart(bash);
+            lines << cleanupStart(bash);
         lines << cleanupLines;
     }
     if (script.deletions > 0)

@@ -154,6 +154,8 @@ rsync -avh --update "/mnt/a/Photos/" "/mnt/b/Photos/"
 # PHASE 2: REDUNDANT CLEANUP OPERATIONS
 # ------------------------------------------------------------------------------
 skipped_deletions=0
+# Operating-system clutter that the analysis ignores; the checks ignore it too.
+noise_excludes=(<EXCLUDES>)
 # Keep A, Delete redundant B: Music (reclaims 2.5 MB)
 skip_reason=""
 if [[ ! -d "/mnt/a/Music" ]]; then
@@ -162,9 +164,7 @@ elif [[ ! -d "/mnt/b/Music" ]]; then
     skip_reason="the folder to delete is missing"
 elif [[ "/mnt/a/Music" -ef "/mnt/b/Music" ]]; then
     skip_reason="both paths lead to the same folder"
-elif ! missing=$(rsync -rln --size-only --out-format='%n' \
-        <EXCLUDES> \
-        "/mnt/b/Music/" "/mnt/a/Music/" 2>&1); then
+elif ! missing=$(rsync -rln --size-only --out-format='%n' "${noise_excludes[@]}" "/mnt/b/Music/" "/mnt/a/Music/" 2>&1); then
     skip_reason="rsync could not compare the two folders"
 elif [[ -n "$missing" ]]; then
     skip_reason="the kept folder lacks files of the folder to delete, or holds them at another size"
@@ -236,6 +236,8 @@ if ($LASTEXITCODE -ge 8) { throw "Robocopy failed with code $LASTEXITCODE" }
 
 # PHASE 2: REDUNDANT CLEANUP OPERATIONS
 $skippedDeletions = 0
+# Operating-system clutter that the analysis ignores; the checks ignore it too.
+$noiseNames = @('.ds_store', 'thumbs.db', 'desktop.ini', '.spotlight-v100', '.trashes', '.fseventsd', '.temporaryitems', '$recycle.bin', 'system volume information')
 # Keep A, Delete redundant B: Music (reclaims 2.5 MB)
 $skipReason = $null
 try {
@@ -253,7 +255,6 @@ try {
             foreach ($file in Get-ChildItem -LiteralPath $keptRoot -Recurse -File -Force) {
                 $keptSizes[$file.FullName.Substring($keptRoot.Length)] = $file.Length
             }
-            $noiseNames = @('.ds_store', 'thumbs.db', 'desktop.ini', '.spotlight-v100', '.trashes', '.fseventsd', '.temporaryitems', '$recycle.bin', 'system volume information')
             foreach ($file in Get-ChildItem -LiteralPath $doomedRoot -Recurse -File -Force) {
                 $relative = $file.FullName.Substring($doomedRoot.Length)
                 $noise = $relative.Split([char[]]'\/', [System.StringSplitOptions]::RemoveEmptyEntries) |
@@ -349,7 +350,8 @@ Write-Host 'All staged actions completed successfully!')x");
         const QString doomed = keepA ? match.folderB.path : match.folderA.path;
 
         const QString bash = bashOf({match}, actions);
-        QCOMPARE(bash.contains(QStringLiteral("\n        \"%1/\" \"%2/\" 2>&1); then\n").arg(doomed, kept)), fullCheck);
+        QCOMPARE(bash.contains(QStringLiteral(" \"${noise_excludes[@]}\" \"%1/\" \"%2/\" 2>&1); then\n").arg(doomed, kept)),
+                 fullCheck);
         QCOMPARE(bash.contains(QStringLiteral("\nelif [[ -z \"$(find \"%1/\" ! -type d -print -quit)\" ]]; then\n").arg(kept)),
                  !fullCheck);
         const QString powerShell = powerShellOf({match}, actions);
