@@ -4,6 +4,7 @@
 
 #include "palettes.h"
 #include "theme.h"
+#include "uitestsupport.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -383,29 +384,19 @@ void ThemeTest::applyingInstallsTheSheetOnce()
     QFrame card;
     card.setProperty("higCard", true);
     card.show();
-    int styleChanges = 0;
-    struct Counter : QObject {
-        int *count;
-        explicit Counter(int *c) : count(c) {}
-        bool eventFilter(QObject *, QEvent *event) override
-        {
-            if (event->type() == QEvent::StyleChange)
-                ++*count;
-            return false;
-        }
-    } counter(&styleChanges);
-    card.installEventFilter(&counter);
+    uitest::EventCounter styleChanges(QEvent::StyleChange);
+    card.installEventFilter(&styleChanges);
 
     Theme::applyApplicationStyle(*qApp);
     QCOMPARE(qApp->styleSheet(), Theme::applicationStyleSheet());
-    const int afterFirst = styleChanges;
+    const int afterFirst = styleChanges.count;
     Theme::applyApplicationStyle(*qApp);
-    QCOMPARE(styleChanges, afterFirst);
+    QCOMPARE(styleChanges.count, afterFirst);
 
     uitest::usePalette(true);
     Theme::applyApplicationStyle(*qApp);
     QVERIFY(qApp->styleSheet().contains(QStringLiteral("#28282c")));
-    QVERIFY(styleChanges > afterFirst);
+    QVERIFY(styleChanges.count > afterFirst);
     qApp->setStyleSheet(QString());
 }
 
