@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# desktop-screenshots.sh [OUTPUT_FOLDER]: starts the real desktop program
+# under a virtual X server, drives it with keys as a user would, and writes
+# PNG screenshots into OUTPUT_FOLDER (default build/screenshots), once in a
+# light and once in a dark palette. Not part of CI.
+#
+# The dark palette comes from Qt's own means, not from the program: the
+# standard -platformtheme argument loads the qt6ct platform theme, whose
+# settings (a folder of its own, named by XDG_CONFIG_HOME) pick its "darker"
+# colour scheme. The light run uses Qt's plain Fusion palette.
+#
+# Each screen is a function scene_NAME APPEARANCE; add new ones to SCENES.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+out="$(mkdir -p "${1:-$top/build/screenshots}" && cd "${1:-$top/build/screenshots}" && pwd)"
+build="$top/build/release"
+
+bash "$top/scripts/install-deps.sh" xvfb xdotool imagemagick fonts-dejavu-core qt6-qpa-plugins qt6ct
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE= >/dev/null
+cmake --build "$build" -j 6 --target quorvel >/dev/null
+program="$build/desktop/ui/quorvel"
+# ImageMagick's own import; /usr/local/bin may hold something else by that name.
+import=/usr/bin/import
+
+work="$(mktemp -d)"
+xvfb_pid=""
+app_pid=""
+cleanup() {
+    if [ -n "$app_pid" ]; then kill "$app_pid" 2>/dev/null || true; fi
+    if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display number that no X server uses.
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1600x1000x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display"
+for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
+
+# The qt6ct settings of the dark run.
+mkdir -p "$work/dark-config/qt6ct"
+cat >"$work/dark-config/qt6ct/qt6ct.conf" <<EOF
+[Appearance]
+color_scheme_path=/usr/share/qt6ct/colors/darker.conf
+custom_palette=true
+standard_dialogs=default
+style=Fusion
+EOF
+
+# Fixtures the scenes open: a file that is no session.
+printf '{ this is not a session' >"$work/broken.qvsession"
+
+# start APPEARANCE: starts the program in that palette and waits for its window.
+start() {
+    if [ "$1" = dark ]; then
+        XDG_CONFIG_HOME="$work/dark-config" "$program" -platformtheme qt6ct >"$work/app-$1.log" 2>&1 &
+    else
+        "$program" -style Fusion >"$work/app-$1.log" 2>&1 &
+    fi
+    app_pid=$!
+    main_window=$(wait_for_window 'Quorvel')
+    sleep 0.5
+}
+
+# focus_main: gives the main window the keyboard focus again; there is no
+# window manager to hand it back when a dialog closes.
+focus_main() {
+    xdotool windowfocus --sync "$main_window"
+    sleep 0.2
+}
+
+stop() {
+    kill "$app_pid" 2>/dev/null || true
+    wait "$app_pid" 2>/dev/null || true
+    app_pid=""
+}
+
+# wait_for_window TITLE: prints the id of the program's visible window of that
+# title (Qt adds " — Quorvel" to the titles of all but the main window).
+wait_for_window() {
+    local id=""
+    for _ in $(seq 100); do
+        id=$(xdotool search --all --onlyvisible --pid "$app_pid" --name "^$1( — Quorvel)?\$" 2>/dev/null | tail -n 1 || true)
+        [ -n "$id" ] && break
+        sleep 0.1
+    done
+    [ -n "$id" ] || { echo "no window titled $1" >&2; cat "$work"/app-*.log >&2; exit 1; }
+    echo "$id"
+}
+
+# shoot_window TITLE NAME: a PNG of that window alone.
+shoot_window() {
+    local id
+    id=$(wait_for_window "$1")
+    sleep 0.4
+    "$import" -window "$id" "$out/$2.png"
+    echo "$out/$2.png"
+}
+
+# shoot_screen NAME: a PNG of the whole screen (for menus, which are windows of their own).
+shoot_screen() {
+    sleep 0.4
+    "$import" -window root "$out/$1.png"
+    echo "$out/$1.png"
+}
+
+keys() { xdotool key --clearmodifiers "$@"; sleep 0.3; }
+
+scene_welcome() {
+    shoot_window 'Quorvel' "welcome-$1"
+}
+
+scene_file_menu() {
+    keys alt+f
+    shoot_screen "file-menu-$1"
+    keys Escape
+}
+
+scene_settings() {
+    keys ctrl+comma
+    shoot_window 'Analysis Settings' "settings-$1"
+    keys Escape
+}
+
+scene_about() {
+    keys alt+h Return
+    shoot_window 'About Quorvel' "about-$1"
+    keys Return
+}
+
+scene_open_failed() {
+    keys ctrl+o
+    wait_for_window 'Open Saved Scan Results' >/dev/null
+    sleep 0.3
+    xdotool type --delay 5 "$work/broken.qvsession"
+    keys Return
+    shoot_window 'Open Failed' "open-failed-$1"
+    keys Return
+}
+
+SCENES=(welcome file_menu settings about open_failed)
+
+for appearance in light dark; do
+    start "$appearance"
+    for scene in "${SCENES[@]}"; do
+        focus_main
+        "scene_$scene" "$appearance"
+    done
+    stop
+done
+echo "screenshots in $out"
