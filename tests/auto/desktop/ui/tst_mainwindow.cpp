@@ -89,47 +89,11 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
-// What a file dialog offered when it opened.
-struct SeenFileDialog {
-    bool shown = false;
-    QString title;
-    QString fileName;
-    QStringList filters;
-};
-
-// Records the next file dialog, then types `path` into it (or cancels it when `path` is empty).
-uitest::ModalAnswer answerFileDialog(SeenFileDialog &seen, const QString &path)
-{
-    return uitest::ModalAnswer([&seen, path](QWidget *modal) {
-        auto *dialog = qobject_cast<QFileDialog *>(modal);
-        if (!dialog)
-            return false;
-        if (!seen.shown) {
-            seen.shown = true;
-            seen.title = dialog->windowTitle();
-            seen.fileName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
-            seen.filters = dialog->nameFilters();
-        }
-        if (!path.isEmpty())
-            return uitest::typeIntoFileDialog(dialog, path);
-        dialog->reject();
-        return true;
-    }, 10000, true);
-}
-
-// Presses `key` for a flow that opens a file dialog, types `path` into it and
-// records the message box that follows, if any.
+// Presses `key` on the window for a flow that opens a file dialog; see uitest::runFileFlow.
 uitest::SeenMessage runFileFlow(const MainWindowHarness &harness, Qt::Key key, Qt::KeyboardModifiers modifiers,
-                                const QString &path, SeenFileDialog &seen)
+                                const QString &path, uitest::SeenFileDialog &seen)
 {
-    uitest::SeenMessage message;
-    auto dialogAnswer = answerFileDialog(seen, path);
-    auto messageAnswer = uitest::recordNextMessage(message);
-    harness.press(key, modifiers);
-    // A warning opens inside the flow; give a silent success a moment to speak.
-    if (!message.shown)
-        QTest::qWait(200);
-    return message;
+    return uitest::runFileFlow([&] { harness.press(key, modifiers); }, path, seen);
 }
 
 } // namespace
@@ -501,8 +465,8 @@ void MainWindowTest::statusLine()
     QVERIFY(controller->buildSessionSnapshot().saveToFile(path, nullptr));
     MainWindowHarness reopened;
     QCOMPARE(reopened.statusText(), profile);
-    SeenFileDialog seen;
-    auto answer = answerFileDialog(seen, path);
+    uitest::SeenFileDialog seen;
+    auto answer = uitest::answerFileDialog(seen, path);
     reopened.press(Qt::Key_O);
     QVERIFY(seen.shown);
     QCOMPARE(reopened.statusText(), QString(expected).remove(QStringLiteral(" \u00b7 Parallel Dual-Drive I/O")));
@@ -535,8 +499,8 @@ void MainWindowTest::runSaveAndReopenThroughTheDialogs()
 
     // Save under the proposed name's folder of our choosing.
     const QString sessionPath = tree.path(QStringLiteral("saved.qvsession"));
-    SeenFileDialog saveDialog;
-    auto saveAnswer = answerFileDialog(saveDialog, sessionPath);
+    uitest::SeenFileDialog saveDialog;
+    auto saveAnswer = uitest::answerFileDialog(saveDialog, sessionPath);
     harness.press(Qt::Key_S);
     QVERIFY(saveDialog.shown);
     QCOMPARE(saveDialog.title, QStringLiteral("Save Scan Results"));
@@ -556,8 +520,8 @@ void MainWindowTest::runSaveAndReopenThroughTheDialogs()
 
     // Reopen in a fresh window.
     MainWindowHarness reopened;
-    SeenFileDialog openDialog;
-    auto openAnswer = answerFileDialog(openDialog, sessionPath);
+    uitest::SeenFileDialog openDialog;
+    auto openAnswer = uitest::answerFileDialog(openDialog, sessionPath);
     reopened.press(Qt::Key_O);
     QVERIFY(openDialog.shown);
     QCOMPARE(openDialog.title, QStringLiteral("Open Saved Scan Results"));
@@ -618,8 +582,8 @@ void MainWindowTest::defaultSessionNames()
     controller->setFolderB(folderB);
     LoadedResults().loadInto(controller);
 
-    SeenFileDialog seen;
-    auto answer = answerFileDialog(seen, QString());
+    uitest::SeenFileDialog seen;
+    auto answer = uitest::answerFileDialog(seen, QString());
     harness.press(Qt::Key_S);
     QVERIFY(seen.shown);
     const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}_\\d{2}-\\d{2}\\.qvsession$"));
@@ -652,7 +616,7 @@ void MainWindowTest::openFailed()
     qv::AnalyzerController *controller = harness.controller();
     const LoadedResults results;
     results.loadInto(controller);
-    SeenFileDialog seen;
+    uitest::SeenFileDialog seen;
     const uitest::SeenMessage message = runFileFlow(harness, Qt::Key_O, Qt::ControlModifier, path, seen);
     QVERIFY(seen.shown);
     QVERIFY(message.shown);
@@ -677,7 +641,7 @@ void MainWindowTest::exportReplacesThePreviousReport()
     controller->setFolderA(QStringLiteral("/vol/A"));
     controller->setFolderB(QStringLiteral("/vol/B"));
     LoadedResults().loadInto(controller);
-    SeenFileDialog seen;
+    uitest::SeenFileDialog seen;
     const uitest::SeenMessage message =
         runFileFlow(harness, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier, path, seen);
     QVERIFY(seen.shown);
@@ -738,7 +702,7 @@ void MainWindowTest::writeFailuresWarn()
 
     MainWindowHarness harness;
     LoadedResults().loadInto(harness.controller());
-    SeenFileDialog seen;
+    uitest::SeenFileDialog seen;
     const uitest::SeenMessage message =
         save ? runFileFlow(harness, Qt::Key_S, Qt::ControlModifier, path, seen)
              : runFileFlow(harness, Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier, path, seen);

@@ -116,6 +116,13 @@ void WindowServicesTest::initTestCase()
     // The program's own connection is the session bus, made on first use.
     qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
     QVERIFY(QDBusConnection::sessionBus().isConnected());
+    // Had anything opened the session bus before, it would be the desktop's,
+    // whose real file manager must not be disturbed.
+    QDBusConnection probe = QDBusConnection::connectToBus(m_address, QStringLiteral("fake-file-manager"));
+    QVERIFY(probe.registerService(QStringLiteral("org.quorvel.tests.BusProbe")));
+    if (!QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.quorvel.tests.BusProbe")))
+        QSKIP("the session bus was opened before the test could choose it");
+    probe.unregisterService(QStringLiteral("org.quorvel.tests.BusProbe"));
 
     QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_opened, "open");
     m_tree = std::make_unique<FixtureTree>();

@@ -104,21 +104,33 @@ inline bool typeIntoFileDialog(QWidget *modal, const QString &path)
     return !dialog->isVisible();
 }
 
-// Arms an answer for the next file dialog: types `path` into it.
-inline ModalAnswer answerFileDialog(const QString &path)
-{
-    return ModalAnswer([path](QWidget *modal) { return typeIntoFileDialog(modal, path); }, 10000, true);
-}
+// What a file dialog offered when it opened.
+struct SeenFileDialog {
+    bool shown = false;
+    QString title;
+    QString fileName;
+    QStringList filters;
+};
 
-// Arms an answer for the next file dialog: cancels it.
-inline ModalAnswer cancelFileDialog()
+// Arms an answer that records the next file dialog, then puts `path` into it
+// (or cancels it when `path` is empty).
+inline ModalAnswer answerFileDialog(SeenFileDialog &seen, const QString &path)
 {
-    return ModalAnswer([](QWidget *modal) {
+    return ModalAnswer([&seen, path](QWidget *modal) {
         auto *dialog = qobject_cast<QFileDialog *>(modal);
-        if (dialog)
-            dialog->reject();
-        return dialog != nullptr;
-    });
+        if (!dialog)
+            return false;
+        if (!seen.shown) {
+            seen.shown = true;
+            seen.title = dialog->windowTitle();
+            seen.fileName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
+            seen.filters = dialog->nameFilters();
+        }
+        if (!path.isEmpty())
+            return typeIntoFileDialog(dialog, path);
+        dialog->reject();
+        return true;
+    }, 10000, true);
 }
 
 // What a message box showed, and whether it came at all.
@@ -148,6 +160,20 @@ inline ModalAnswer recordNextMessage(SeenMessage &seen)
         box->buttons().constFirst()->click();
         return true;
     }, 10000, true);
+}
+
+// Runs `trigger`, which starts a flow that opens a file dialog, answers the
+// dialog with `path` and records the message box that follows, if any.
+inline SeenMessage runFileFlow(const std::function<void()> &trigger, const QString &path, SeenFileDialog &seen)
+{
+    SeenMessage message;
+    auto dialogAnswer = answerFileDialog(seen, path);
+    auto messageAnswer = recordNextMessage(message);
+    trigger();
+    // A warning opens inside the flow; give a silent success a moment to speak.
+    if (!message.shown)
+        QTest::qWait(200);
+    return message;
 }
 
 // Counts the events of one type that reach the objects it is installed on.
