@@ -1,0 +1,60 @@
+#pragma once
+
+// The dual-tree layout: the Source A and Source B hierarchies side by side
+// above the detail comparison. Selecting a matched folder in one tree also
+// selects its counterpart: in the other tree for a cross-volume match, in the
+// same tree for an internal one; the controller keeps the folder clicked.
+
+#include <QString>
+#include <QWidget>
+
+class QCheckBox;
+class QLabel;
+class QModelIndex;
+class QTreeView;
+
+namespace qv {
+class AnalyzerController;
+}
+
+namespace qv::ui {
+
+class DetailComparisonWidget;
+class FolderTreeModel;
+
+class DualTreeWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    DualTreeWidget(AnalyzerController *controller, QWidget *parent = nullptr);
+
+public slots:
+    void rebuildModels();
+    void onTreeASelected(const QModelIndex &current);
+    void onTreeBSelected(const QModelIndex &current);
+    // Opens every chain of folders that contain matches down to the matched
+    // folders, which stay closed; the roots are always open.
+    void expandMatched();
+    void collapseAll();
+
+private:
+    QWidget *makeTreePane(QLabel *&label, QTreeView *&view, FolderTreeModel *model, const QString &title,
+                          const QColor &color);
+    void highlightCounterpartInTree(QTreeView *view, FolderTreeModel *model, const QString &relativePath);
+    void expandMatchedRecursive(QTreeView *view, FolderTreeModel *model, const QModelIndex &index);
+
+    AnalyzerController *m_controller;
+    FolderTreeModel *m_modelA;
+    FolderTreeModel *m_modelB;
+    QTreeView *m_treeA = nullptr;
+    QTreeView *m_treeB = nullptr;
+    QLabel *m_labelA = nullptr;
+    QLabel *m_labelB = nullptr;
+    QCheckBox *m_showUnique = nullptr;
+    DetailComparisonWidget *m_detail = nullptr;
+    // Set while this widget moves a tree's current row itself, so that the
+    // move is not taken for the user's selection.
+    bool syncingSelection = false;
+};
+
+} // namespace qv::ui
