@@ -1,0 +1,356 @@
+#include "decisionstudiowidget.h"
+
+#include "actionplandialog.h"
+#include "analyzercontroller.h"
+#include "platform/platform.h"
+#include "searchtext.h"
+#include "theme.h"
+#include "uitext.h"
+
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSplitter>
+#include <QUuid>
+#include <QVBoxLayout>
+
+namespace qv::ui {
+
+namespace {
+
+QString categoryText(MatchCategory category)
+{
+    switch (category) {
+    case MatchCategory::ExactDuplicate: return QStringLiteral("Duplicate");
+    case MatchCategory::SourceBIsSuperset: return QStringLiteral("B has +files");
+    case MatchCategory::SourceAIsSuperset: return QStringLiteral("A has +files");
+    case MatchCategory::Diverged: break;
+    }
+    return QStringLiteral("Diverged");
+}
+
+// What a queue row adds once its match has a staged action.
+QString stagedSuffix(FolderActionChoice action)
+{
+    QString what;
+    switch (action) {
+    case FolderActionChoice::NoAction: return {};
+    case FolderActionChoice::KeepADeleteB: what = QStringLiteral("Delete B"); break;
+    case FolderActionChoice::KeepBDeleteA: what = QStringLiteral("Delete A"); break;
+    case FolderActionChoice::SyncAToB: what = QStringLiteral("Update B"); break;
+    case FolderActionChoice::SyncBToA: what = QStringLiteral("Update A"); break;
+    default: what = QStringLiteral("None"); break;
+    }
+    return QStringLiteral("  ✓ %1").arg(what);
+}
+
+QString secondaryTextStyle()
+{
+    return QStringLiteral("color: %1;").arg(Theme::secondaryText().name(QColor::HexArgb));
+}
+
+} // namespace
+
+DecisionStudioWidget::DecisionStudioWidget(AnalyzerController *controller, QWidget *parent)
+    : QWidget(parent), m_controller(controller)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(makeTopBar());
+    auto *divider = new QFrame(this);
+    divider->setProperty("higDivider", true);
+    layout->addWidget(divider);
+
+    auto *splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(makeQueuePane());
+    splitter->addWidget(makeCanvasPane());
+    splitter->setSizes({340, 740});
+    layout->addWidget(splitter, 1);
+
+    connect(m_controller, &AnalyzerController::resultsChanged, this, &DecisionStudioWidget::rebuildQueue);
+    connect(m_controller, &AnalyzerController::plannedActionsChanged, this, &DecisionStudioWidget::rebuildQueue);
+    connect(m_controller, &AnalyzerController::plannedActionsChanged, this, &DecisionStudioWidget::refreshCanvas);
+    connect(m_controller, &AnalyzerController::selectionChanged, this, &DecisionStudioWidget::refreshCanvas);
+    rebuildQueue();
+    refreshCanvas();
+}
+
+QWidget *DecisionStudioWidget::makeTopBar()
+{
+    auto *bar = new QFrame(this);
+    bar->setProperty("higBar", true);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(14, 8, 14, 8);
+    row->setSpacing(10);
+
+    auto *icon = new QLabel(bar);
+    icon->setPixmap(Theme::symbolIcon(SymbolIcon::Scale, Theme::accentColor(), 18).pixmap(18, 18));
+    icon->setFixedSize(18, 18);
+    row->addWidget(icon);
+
+    m_stagedStatus = new QLabel(QStringLiteral("No actions staged yet"), bar);
+    m_stagedStatus->setFont(Theme::subheadlineFont());
+    row->addWidget(m_stagedStatus, 1);
+
+    auto *autoStage = new QPushButton(QStringLiteral("Auto-Stage Exact Duplicates"), bar);
+    autoStage->setToolTip(QStringLiteral("Stages 'Keep A, Delete B' for all 100% exact duplicates."));
+    row->addWidget(autoStage);
+    auto *autoSync = new QPushButton(QStringLiteral("Auto-Sync Supersets"), bar);
+    autoSync->setToolTip(QStringLiteral("Stages non-destructive sync from the newer superset folder to the older subset."));
+    row->addWidget(autoSync);
+    m_planButton = new QPushButton(Theme::symbolIcon(SymbolIcon::Document, Qt::white, 14),
+                                   literalAmpersands(QStringLiteral("Review & Export Plan…")), bar);
+    m_planButton->setProperty("higPrimary", true);
+    row->addWidget(m_planButton);
+
+    connect(autoStage, &QPushButton::clicked, this, [this] { m_controller->autoDecideExactDuplicates(true); });
+    connect(autoSync, &QPushButton::clicked, this, [this] { m_controller->autoDecideSupersets(true); });
+    connect(m_planButton, &QPushButton::clicked, this, [this] {
+        ActionPlanDialog dialog(m_controller, this);
+        dialog.exec();
+    });
+    return bar;
+}
+
+QWidget *DecisionStudioWidget::makeQueuePane()
+{
+    auto *pane = new QWidget(this);
+    auto *column = new QVBoxLayout(pane);
+    column->setContentsMargins(10, 10, 10, 10);
+    column->setSpacing(8);
+
+    m_queueSearch = new QLineEdit(pane);
+    m_queueSearch->setProperty("higSearch", true);
+    m_queueSearch->setPlaceholderText(QStringLiteral("Filter triage queue…"));
+    m_queueSearch->setClearButtonEnabled(true);
+    column->addWidget(m_queueSearch);
+
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(4);
+    m_chips = new QButtonGroup(pane);
+    m_chips->setExclusive(true);
+    addTriageChip(pane, chips, QStringLiteral("All"), TriageFilter::All, true);
+    addTriageChip(pane, chips, QStringLiteral("Undecided"), TriageFilter::Undecided, false);
+    addTriageChip(pane, chips, QStringLiteral("Dup"), TriageFilter::Duplicates, false);
+    addTriageChip(pane, chips, QStringLiteral("Superset"), TriageFilter::Supersets, false);
+    addTriageChip(pane, chips, QStringLiteral("Staged"), TriageFilter::Staged, false);
+    chips->addStretch();
+    column->addLayout(chips);
+
+    m_queue = new QListWidget(pane);
+    m_queue->setAlternatingRowColors(true);
+    m_queue->setUniformItemSizes(true);
+    m_queue->setSpacing(2);
+    column->addWidget(m_queue, 1);
+
+    connect(m_queueSearch, &QLineEdit::textChanged, this, &DecisionStudioWidget::rebuildQueue);
+    connect(m_queue, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *current) {
+        if (!current)
+            return;
+        const QString id = current->data(Qt::UserRole).toString();
+        if (!id.isEmpty())
+            m_controller->setSelectedMatchId(QUuid::fromString(id));
+    });
+    return pane;
+}
+
+QWidget *DecisionStudioWidget::makeCanvasPane()
+{
+    auto *pane = new QWidget(this);
+    auto *column = new QVBoxLayout(pane);
+    column->setContentsMargins(14, 12, 14, 10);
+    column->setSpacing(10);
+
+    m_recommendationCard = new QFrame(pane);
+    m_recommendationCard->setProperty("higCard", true);
+    auto *card = new QVBoxLayout(m_recommendationCard);
+    card->setContentsMargins(14, 10, 14, 10);
+    card->setSpacing(4);
+    auto *heading = new QHBoxLayout;
+    m_recommendationTitle = new QLabel(m_recommendationCard);
+    m_recommendationTitle->setFont(Theme::headlineFont());
+    heading->addWidget(m_recommendationTitle, 1);
+    m_recommendationBadge = new QLabel(m_recommendationCard);
+    m_recommendationBadge->setFont(Theme::captionFont());
+    heading->addWidget(m_recommendationBadge);
+    card->addLayout(heading);
+    m_recommendationBody = new QLabel(m_recommendationCard);
+    m_recommendationBody->setFont(Theme::captionFont());
+    m_recommendationBody->setWordWrap(true);
+    m_recommendationBody->setStyleSheet(secondaryTextStyle());
+    card->addWidget(m_recommendationBody);
+    column->addWidget(m_recommendationCard);
+
+    auto *actionCard = new QFrame(pane);
+    actionCard->setProperty("higCard", true);
+    auto *actions = new QHBoxLayout(actionCard);
+    actions->setContentsMargins(12, 8, 12, 8);
+    actions->setSpacing(8);
+    const struct {
+        const char *text;
+        SymbolIcon icon;
+        QColor colour;
+        FolderActionChoice choice;
+    } buttons[] = {
+        {"No Action", SymbolIcon::Stop, Theme::secondaryText(), FolderActionChoice::NoAction},
+        {"Keep A, Delete B", SymbolIcon::Trash, Theme::red(), FolderActionChoice::KeepADeleteB},
+        {"Keep B, Delete A", SymbolIcon::Trash, Theme::red(), FolderActionChoice::KeepBDeleteA},
+        {"Update B from A", SymbolIcon::ArrowRight, Theme::blue(), FolderActionChoice::SyncAToB},
+        {"Update A from B", SymbolIcon::ArrowLeft, Theme::blue(), FolderActionChoice::SyncBToA},
+    };
+    for (const auto &button : buttons) {
+        actions->addWidget(
+            makeActionButton(actionCard, QString::fromUtf8(button.text), button.icon, button.colour, button.choice));
+    }
+    actions->addStretch();
+    column->addWidget(actionCard);
+
+    m_inspector = new QWidget(pane);
+    column->addWidget(m_inspector, 1);
+    return pane;
+}
+
+void DecisionStudioWidget::addTriageChip(QWidget *pane, QHBoxLayout *row, const QString &text, TriageFilter value,
+                                         bool checked)
+{
+    auto *chip = new QPushButton(text, pane);
+    chip->setCheckable(true);
+    chip->setChecked(checked);
+    chip->setProperty("higPill", true);
+    chip->setFont(Theme::captionFont());
+    m_chips->addButton(chip);
+    row->addWidget(chip);
+    connect(chip, &QPushButton::clicked, this, [this, value] { setTriageFilter(value); });
+}
+
+QPushButton *DecisionStudioWidget::makeActionButton(QWidget *card, const QString &text, SymbolIcon icon,
+                                                    const QColor &colour, FolderActionChoice choice)
+{
+    auto *button = new QPushButton(Theme::symbolIcon(icon, colour, 14), text, card);
+    button->setCheckable(true);
+    button->setProperty("higSegment", true);
+    m_actionButtons.at(std::size_t(choice)) = button;
+    connect(button, &QPushButton::clicked, this, [this, choice] {
+        applyActionAndAdvance(choice);
+        // A click on the checked button unchecks it and changes no plan, so
+        // no signal would put the check mark back.
+        syncActionButtons();
+    });
+    return button;
+}
+
+void DecisionStudioWidget::setTriageFilter(TriageFilter filter)
+{
+    triageFilter = filter;
+    rebuildQueue();
+}
+
+void DecisionStudioWidget::applyActionAndAdvance(FolderActionChoice choice)
+{
+    if (const std::optional<FolderMatch> match = m_controller->selectedMatch())
+        m_controller->setAction(match->id, choice);
+}
+
+bool DecisionStudioWidget::keepsInQueue(const FolderMatch &match, FolderActionChoice action) const
+{
+    switch (triageFilter) {
+    case TriageFilter::Undecided: return action == FolderActionChoice::NoAction;
+    case TriageFilter::Duplicates: return match.category == MatchCategory::ExactDuplicate;
+    case TriageFilter::Supersets:
+        return match.category == MatchCategory::SourceBIsSuperset || match.category == MatchCategory::SourceAIsSuperset;
+    case TriageFilter::Diverged: return match.category == MatchCategory::Diverged;
+    case TriageFilter::Staged: return action != FolderActionChoice::NoAction;
+    case TriageFilter::All: break;
+    }
+    return true;
+}
+
+void DecisionStudioWidget::rebuildQueue()
+{
+    const StagedSummary staged = m_controller->stagedSummary();
+    const bool anythingStaged = staged.deletions != 0 || staged.syncs != 0;
+    m_stagedStatus->setText(anythingStaged
+                                ? QStringLiteral("Staged: %1 deletion(s), %2 sync(s) · Reclaimable: %3")
+                                      .arg(QString::number(staged.deletions), QString::number(staged.syncs),
+                                           platform::formatFileSize(staged.reclaimableBytes))
+                                : QStringLiteral("No actions staged yet — select a match below to decide"));
+    m_planButton->setEnabled(staged.deletions > 0 || staged.syncs > 0);
+
+    const QString query = m_queueSearch->text().trimmed().toLower();
+    const QUuid selectedId = m_controller->selectedMatchId;
+
+    const QSignalBlocker blocker(m_queue);
+    m_queue->clear();
+    QListWidgetItem *selectedRow = nullptr;
+    for (const FolderMatch &match : std::as_const(m_controller->matches)) {
+        const FolderActionChoice action = m_controller->actionFor(match.id);
+        if (!keepsInQueue(match, action))
+            continue;
+        if (!query.isEmpty() && !loweredContains(match.folderA.name, query) && !loweredContains(match.folderB.name, query)
+            && !loweredContains(match.folderA.relativePathFromRoot, query)
+            && !loweredContains(match.folderB.relativePathFromRoot, query)) {
+            continue;
+        }
+        auto *row = new QListWidgetItem(
+            Theme::symbolIcon(Theme::iconForCategory(match.category), Theme::colorForCategory(match.category), 17),
+            QStringLiteral("%1 ⟷ %2\n%3 · %4%5")
+                .arg(match.folderA.name, match.folderB.name, categoryText(match.category),
+                     platform::formatFileSize(match.folderB.totalByteSize), stagedSuffix(action)));
+        row->setData(Qt::UserRole, match.id.toString());
+        row->setSizeHint(QSize(0, 48));
+        m_queue->addItem(row);
+        if (match.id == selectedId)
+            selectedRow = row;
+    }
+
+    if (selectedRow) {
+        m_queue->setCurrentItem(selectedRow);
+    } else if (m_queue->count() > 0 && selectedId.isNull()) {
+        m_queue->setCurrentRow(0);
+        m_controller->setSelectedMatchId(QUuid::fromString(m_queue->item(0)->data(Qt::UserRole).toString()));
+    }
+}
+
+void DecisionStudioWidget::refreshCanvas()
+{
+    const std::optional<FolderMatch> match = m_controller->selectedMatch();
+    m_recommendationCard->setVisible(match.has_value());
+    for (QPushButton *button : m_actionButtons)
+        button->setEnabled(match.has_value());
+    if (!match)
+        return;
+
+    const RecommendationExplanation advice = m_controller->recommendationExplanation(*match);
+    m_recommendationTitle->setText(advice.title);
+    m_recommendationBody->setText(advice.body);
+    QColor colour = Theme::blue();
+    QString badge = QStringLiteral("Prefer Sync");
+    if (advice.isSafe) {
+        colour = Theme::green();
+        badge = QStringLiteral("Safe to Deduplicate");
+    } else if (match->category == MatchCategory::Diverged) {
+        colour = Theme::orange();
+        badge = QStringLiteral("Sync Before Deleting");
+    }
+    m_recommendationBadge->setText(badge);
+    m_recommendationBadge->setStyleSheet(Theme::badgeStyleSheet(colour, false));
+    syncActionButtons();
+}
+
+void DecisionStudioWidget::syncActionButtons()
+{
+    const std::optional<FolderMatch> match = m_controller->selectedMatch();
+    if (!match)
+        return;
+    const auto staged = std::size_t(m_controller->actionFor(match->id));
+    for (std::size_t i = 0; i < m_actionButtons.size(); ++i)
+        m_actionButtons.at(i)->setChecked(i == staged);
+}
+
+} // namespace qv::ui
