@@ -7,10 +7,10 @@
 
 #include "fixturetree.h"
 #include "stagedscripts.h"
+#include "treelisting.h"
 
 #include "platform/platform.h"
 
-#include <QDirIterator>
 #include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
@@ -54,30 +54,6 @@ ScriptRun runBash(const QString &script, const QString &workingDirectory, const 
     run.out = bash.readAllStandardOutput();
     run.err = bash.readAllStandardError();
     return run;
-}
-
-// Every entry below `root` as "path/" for folders, "path->target" for links
-// and "path=content" for files.
-QStringList treeListing(const QString &root)
-{
-    QStringList entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QString relative = path.mid(root.size() + 1);
-        if (it.fileInfo().isSymLink()) {
-            entries << relative + QStringLiteral("->") + it.fileInfo().symLinkTarget();
-        } else if (it.fileInfo().isDir()) {
-            entries << relative + QLatin1Char('/');
-        } else {
-            QFile file(path);
-            if (file.open(QIODevice::ReadOnly))
-                entries << relative + QLatin1Char('=') + QString::fromUtf8(file.readAll());
-        }
-    }
-    entries.sort();
-    return entries;
 }
 
 // What `cat` shows of a script is the script itself: no line holds a control
