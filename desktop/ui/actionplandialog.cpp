@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "reportgenerator.h"
 #include "theme.h"
+#include "warningbox.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -13,7 +14,6 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -117,9 +117,7 @@ void ActionPlanDialog::exportScript()
     // checked writer either stores every byte or leaves the old file alone.
     QString error;
     if (!writeFileAtomically(path, ReportGenerator::scriptFileBytes(m_preview->toPlainText(), format), &error)) {
-        QMessageBox box(QMessageBox::Warning, QStringLiteral("Export Failed"), error, QMessageBox::Ok, this);
-        box.setTextFormat(Qt::PlainText);
-        box.exec();
+        showWarning(this, QStringLiteral("Export Failed"), error);
         return;
     }
     if (bash) {

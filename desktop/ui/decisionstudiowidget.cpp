@@ -2,6 +2,8 @@
 
 #include "actionplandialog.h"
 #include "analyzercontroller.h"
+#include "detailcomparisonwidget.h"
+#include "matchtexts.h"
 #include "platform/platform.h"
 #include "searchtext.h"
 #include "theme.h"
@@ -21,17 +23,6 @@
 namespace qv::ui {
 
 namespace {
-
-QString categoryText(MatchCategory category)
-{
-    switch (category) {
-    case MatchCategory::ExactDuplicate: return QStringLiteral("Duplicate");
-    case MatchCategory::SourceBIsSuperset: return QStringLiteral("B has +files");
-    case MatchCategory::SourceAIsSuperset: return QStringLiteral("A has +files");
-    case MatchCategory::Diverged: break;
-    }
-    return QStringLiteral("Diverged");
-}
 
 // What a queue row adds once its match has a staged action.
 QString stagedSuffix(FolderActionChoice action)
@@ -211,8 +202,7 @@ QWidget *DecisionStudioWidget::makeCanvasPane()
     actions->addStretch();
     column->addWidget(actionCard);
 
-    m_inspector = new QWidget(pane);
-    column->addWidget(m_inspector, 1);
+    column->addWidget(new DetailComparisonWidget(m_controller, pane), 1);
     return pane;
 }
 
@@ -300,7 +290,7 @@ void DecisionStudioWidget::rebuildQueue()
         auto *row = new QListWidgetItem(
             Theme::symbolIcon(Theme::iconForCategory(match.category), Theme::colorForCategory(match.category), 17),
             QStringLiteral("%1 ⟷ %2\n%3 · %4%5")
-                .arg(match.folderA.name, match.folderB.name, categoryText(match.category),
+                .arg(match.folderA.name, match.folderB.name, matchCategoryLabel(match.category),
                      platform::formatFileSize(match.folderB.totalByteSize), stagedSuffix(action)));
         row->setData(Qt::UserRole, match.id.toString());
         row->setSizeHint(QSize(0, 48));

@@ -81,7 +81,6 @@ private:
     QLabel *m_recommendationBody = nullptr;
     QLabel *m_recommendationBadge = nullptr;
     std::array<QPushButton *, kActionCount> m_actionButtons{};
-    QWidget *m_inspector = nullptr;
 };
 
 } // namespace qv::ui

@@ -26,6 +26,7 @@
 #include <sys/stat.h>
 
 using namespace qv;
+using uitest::buttonTexted;
 using qv::ui::ActionPlanDialog;
 using testdata::folder;
 using testdata::match;
@@ -41,16 +42,6 @@ QString withoutStamp(QString script)
     static const QRegularExpression stamp(QStringLiteral("^# Generated on: .*$"),
                                           QRegularExpression::MultilineOption);
     return script.replace(stamp, QStringLiteral("# Generated on: <stamp>"));
-}
-
-QPushButton *buttonNamed(QWidget *parent, const QString &text)
-{
-    const auto buttons = parent->findChildren<QPushButton *>();
-    for (QPushButton *button : buttons) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
 }
 
 // Four matches of the two roots, one of each category.
@@ -106,27 +97,13 @@ mode_t currentUmask()
     return mask;
 }
 
-// What the save dialog offered before it was answered.
-struct OfferedSave {
-    QString title;
-    QString proposedName;
-    QStringList filters;
-};
-
-uitest::ModalAnswer answerSaveDialog(const QString &path, OfferedSave &offered)
+// Clicks "Export Script…" and answers the save dialog with `path` (cancels it
+// when `path` is empty); what followed it, if anything, is returned.
+uitest::SeenMessage exportThrough(ActionPlanDialog &dialog, const QString &path, uitest::SeenFileDialog &offered)
 {
-    return uitest::ModalAnswer(
-        [path, &offered](QWidget *modal) {
-            auto *dialog = qobject_cast<QFileDialog *>(modal);
-            if (!dialog)
-                return false;
-            offered.title = dialog->windowTitle();
-            if (auto *nameEdit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-                offered.proposedName = nameEdit->text();
-            offered.filters = dialog->nameFilters();
-            return uitest::typeIntoFileDialog(modal, path);
-        },
-        10000, true);
+    return uitest::runFileFlow(
+        [&] { QTest::mouseClick(buttonTexted(&dialog, QStringLiteral("Export Script…")), Qt::LeftButton); }, path,
+        offered);
 }
 
 } // namespace
@@ -161,9 +138,9 @@ private slots:
         auto *preview = dialog.findChild<QPlainTextEdit *>();
         QVERIFY(preview && preview->isReadOnly());
         for (const char *text : {"Clear All Staged", "Copy Script", "Export Script…", "Done"})
-            QVERIFY2(buttonNamed(&dialog, QString::fromUtf8(text)), text);
-        QVERIFY(buttonNamed(&dialog, QStringLiteral("Done"))->isDefault());
-        QCOMPARE(buttonNamed(&dialog, QStringLiteral("Export Script…"))->property("higPrimary").toBool(), true);
+            QVERIFY2(buttonTexted(&dialog, QString::fromUtf8(text)), text);
+        QVERIFY(buttonTexted(&dialog, QStringLiteral("Done"))->isDefault());
+        QCOMPARE(buttonTexted(&dialog, QStringLiteral("Export Script…"))->property("higPrimary").toBool(), true);
     }
 
     void summaryLine_data()
@@ -244,7 +221,7 @@ private slots:
         dialog.show();
         QGuiApplication::clipboard()->setText(QStringLiteral("something older"));
         auto *preview = dialog.findChild<QPlainTextEdit *>();
-        QTest::mouseClick(buttonNamed(&dialog, QStringLiteral("Copy Script")), Qt::LeftButton);
+        QTest::mouseClick(buttonTexted(&dialog, QStringLiteral("Copy Script")), Qt::LeftButton);
         QCOMPARE(QGuiApplication::clipboard()->text(), preview->toPlainText());
         QVERIFY(preview->toPlainText().contains(QStringLiteral("# Staged Synchronizations: 2")));
     }
@@ -293,13 +270,13 @@ private slots:
         auto *preview = dialog.findChild<QPlainTextEdit *>();
         QVERIFY(!preview->toPlainText().isEmpty());
 
-        OfferedSave offered;
-        const auto answer = answerSaveDialog(target, offered);
-        QTest::mouseClick(buttonNamed(&dialog, QStringLiteral("Export Script…")), Qt::LeftButton);
-        QVERIFY(answer.answered());
+        uitest::SeenFileDialog offered;
+        const uitest::SeenMessage message = exportThrough(dialog, target, offered);
 
+        QVERIFY(!message.shown);
+        QVERIFY(offered.shown);
         QCOMPARE(offered.title, QStringLiteral("Export Staged Actions Script"));
-        QCOMPARE(offered.proposedName, proposedName);
+        QCOMPARE(offered.fileName, proposedName);
         QCOMPARE(offered.filters, QStringList{filter});
         QCOMPARE(bytesOf(target), prefix + preview->toPlainText().toUtf8());
         const mode_t expected = expectedMode < 0 ? (0666 & ~currentUmask()) : mode_t(expectedMode);
@@ -346,15 +323,12 @@ private slots:
             small.rlim_cur = 1024;
             QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
         }
-        OfferedSave offered;
-        uitest::SeenMessage seen;
-        const auto saveAnswer = answerSaveDialog(target, offered);
-        const auto messageAnswer = uitest::recordNextMessage(seen);
-        QTest::mouseClick(buttonNamed(&dialog, QStringLiteral("Export Script…")), Qt::LeftButton);
+        uitest::SeenFileDialog offered;
+        const uitest::SeenMessage seen = exportThrough(dialog, target, offered);
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previousHandler);
 
-        QVERIFY(saveAnswer.answered());
+        QVERIFY(offered.shown);
         QVERIFY(seen.shown);
         QCOMPARE(seen.title, QStringLiteral("Export Failed"));
         QCOMPARE(seen.text, reason);
@@ -379,24 +353,12 @@ private slots:
         FixtureTree tree;
         QDir::setCurrent(tree.root());
 
-        bool messageShown = false;
-        const auto cancel = uitest::cancelFileDialog();
-        const uitest::ModalAnswer anyMessage(
-            [&messageShown](QWidget *modal) {
-                auto *box = qobject_cast<QMessageBox *>(modal);
-                if (box) {
-                    messageShown = true;
-                    box->buttons().constFirst()->click();
-                }
-                return box != nullptr;
-            },
-            500);
-        QTest::mouseClick(buttonNamed(&dialog, QStringLiteral("Export Script…")), Qt::LeftButton);
-        QVERIFY(cancel.answered());
-        QTest::qWait(600); // until the watch for a message box has given up
+        uitest::SeenFileDialog offered;
+        const uitest::SeenMessage message = exportThrough(dialog, QString(), offered);
         QDir::setCurrent(before);
 
-        QVERIFY(!messageShown);
+        QVERIFY(offered.shown);
+        QVERIFY(!message.shown);
         QCOMPARE(entriesOf(tree.root()), QStringList());
         QVERIFY(dialog.isVisible());
     }
@@ -420,7 +382,7 @@ private slots:
         QSignalSpy finished(&dialog, &QDialog::finished);
         QSignalSpy planChanged(&fixture.controller, &AnalyzerController::plannedActionsChanged);
         dialog.show();
-        QTest::mouseClick(buttonNamed(&dialog, button), Qt::LeftButton);
+        QTest::mouseClick(buttonTexted(&dialog, button), Qt::LeftButton);
 
         QCOMPARE(finished.count(), 1);
         QCOMPARE(finished.first().first().toInt(), int(QDialog::Accepted));

@@ -5,6 +5,7 @@
 #include "actionplandialog.h"
 #include "analyzercontroller.h"
 #include "decisionstudiowidget.h"
+#include "detailcomparisonwidget.h"
 #include "theme.h"
 #include "uitestsupport.h"
 #include "uitext.h"
@@ -20,6 +21,7 @@
 #include <QtTest>
 
 using namespace qv;
+using uitest::buttonTexted;
 using qv::ui::DecisionStudioWidget;
 using qv::ui::Theme;
 using testdata::folder;
@@ -31,19 +33,9 @@ const QString kRootA = QStringLiteral("/backup/A");
 const QString kRootB = QStringLiteral("/backup/B");
 const QString kNothingStaged = QStringLiteral("No actions staged yet — select a match below to decide");
 
-QPushButton *buttonNamed(QWidget *parent, const QString &text)
-{
-    const auto buttons = parent->findChildren<QPushButton *>();
-    for (QPushButton *button : buttons) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
-
 void click(QWidget *parent, const QString &text)
 {
-    QPushButton *button = buttonNamed(parent, text);
+    QPushButton *button = buttonTexted(parent, text);
     QVERIFY2(button, qPrintable(text));
     QVERIFY2(button->isEnabled(), qPrintable(text));
     QTest::mouseClick(button, Qt::LeftButton);
@@ -88,7 +80,10 @@ struct ShownStudio {
         studio.resize(1100, 720);
         studio.show();
         queue = studio.findChild<QListWidget *>();
-        search = studio.findChild<QLineEdit *>();
+        for (QLineEdit *edit : studio.findChildren<QLineEdit *>()) {
+            if (edit->placeholderText() == QStringLiteral("Filter triage queue…"))
+                search = edit;
+        }
     }
 
     // The match indices of the queue's rows, in row order.
@@ -126,7 +121,7 @@ struct ShownStudio {
     }
     QPushButton *planButton() const
     {
-        return buttonNamed(const_cast<DecisionStudioWidget *>(&studio),
+        return buttonTexted(&studio,
                            ui::literalAmpersands(QStringLiteral("Review & Export Plan…")));
     }
     // The texts of the checked action buttons.
@@ -135,7 +130,7 @@ struct ShownStudio {
         QStringList checked;
         for (const char *text : {"No Action", "Keep A, Delete B", "Keep B, Delete A", "Update B from A",
                                  "Update A from B"}) {
-            QPushButton *button = buttonNamed(const_cast<DecisionStudioWidget *>(&studio), QString::fromUtf8(text));
+            QPushButton *button = buttonTexted(&studio, QString::fromUtf8(text));
             if (button && button->isChecked())
                 checked << QString::fromUtf8(text);
         }
@@ -212,7 +207,7 @@ private slots:
         ShownStudio shown(&fixture.controller);
         const QUuid selected = fixture.controller.selectedMatchId;
         click(&shown.studio, chip);
-        QVERIFY(buttonNamed(&shown.studio, chip)->isChecked());
+        QVERIFY(buttonTexted(&shown.studio, chip)->isChecked());
         QTest::keyClicks(shown.search, search);
 
         QCOMPARE(shown.rows(fixture), rows);
@@ -245,9 +240,14 @@ private slots:
         QCOMPARE(shown.queue->currentRow(), 0);
         QCOMPARE(selection.count(), 2);
 
-        // Clicking a row selects its match.
+        // Clicking a row selects its match, and the embedded inspector shows it.
         shown.clickRow(shown.rowOf(fixture.at(2)));
         QCOMPARE(fixture.controller.selectedMatchId, fixture.at(2).id);
+        auto *inspector = shown.studio.findChild<ui::DetailComparisonWidget *>();
+        QVERIFY(inspector);
+        QLabel *inspectorTitle = shown.labelStartingWith(QStringLiteral("Mail  ⟷  Mail"));
+        QVERIFY(inspectorTitle && inspectorTitle->isVisible());
+        QVERIFY(inspector->isAncestorOf(inspectorTitle));
     }
 
     void actionButtonsStageAndMarkTheRow_data()
@@ -404,7 +404,7 @@ private slots:
         QVERIFY(!shown.planButton()->isEnabled());
         for (const char *text : {"No Action", "Keep A, Delete B", "Keep B, Delete A", "Update B from A",
                                  "Update A from B"}) {
-            QVERIFY2(!buttonNamed(&shown.studio, QString::fromUtf8(text))->isEnabled(), text);
+            QVERIFY2(!buttonTexted(&shown.studio, QString::fromUtf8(text))->isEnabled(), text);
         }
         const QList<QFrame *> cards = shown.studio.findChildren<QFrame *>();
         int shownCards = 0;
@@ -433,7 +433,7 @@ private slots:
                     return false;
                 dialogParent = dialog->parentWidget();
                 modal = dialog->isModal();
-                buttonNamed(dialog, QStringLiteral("Clear All Staged"))->click();
+                buttonTexted(dialog, QStringLiteral("Clear All Staged"))->click();
                 return true;
             },
             10000, true);

@@ -20,6 +20,7 @@
 
 using qv::AnalyzerSettings;
 using qv::ui::SettingsDialog;
+using uitest::buttonTexted;
 using uitest::MainWindowHarness;
 
 Q_DECLARE_METATYPE(AnalyzerSettings)
@@ -30,15 +31,6 @@ template <typename T>
 T *child(const QWidget *dialog, const char *name)
 {
     return dialog->findChild<T *>(QLatin1String(name));
-}
-
-QPushButton *buttonTexted(const QWidget *dialog, const QString &text)
-{
-    for (QPushButton *button : dialog->findChildren<QPushButton *>()) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
 }
 
 AnalyzerSettings tuned()

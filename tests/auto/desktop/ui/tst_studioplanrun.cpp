@@ -19,18 +19,9 @@
 #include <QtTest>
 
 using namespace qv;
+using uitest::buttonTexted;
 
 namespace {
-
-QPushButton *buttonNamed(QWidget *parent, const QString &text)
-{
-    const auto buttons = parent->findChildren<QPushButton *>();
-    for (QPushButton *button : buttons) {
-        if (button->text() == text)
-            return button;
-    }
-    return nullptr;
-}
 
 QListWidgetItem *rowStartingWith(QListWidget *queue, const QString &start)
 {
@@ -98,7 +89,7 @@ private slots:
             QListWidgetItem *row = rowStartingWith(queue, rowStart);
             QVERIFY2(row, qPrintable(rowStart));
             QTest::mouseClick(queue->viewport(), Qt::LeftButton, {}, queue->visualItemRect(row).center());
-            QTest::mouseClick(buttonNamed(&studio, button), Qt::LeftButton);
+            QTest::mouseClick(buttonTexted(&studio, button), Qt::LeftButton);
         };
         stage(QStringLiteral("Photos ⟷ Photos\nDuplicate"), QStringLiteral("Keep A, Delete B"));
         stage(QStringLiteral("Music ⟷ Music\nA has +files"), QStringLiteral("Update B from A"));
@@ -114,13 +105,14 @@ private slots:
                 if (!dialog)
                     return false;
                 preview = dialog->findChild<QPlainTextEdit *>()->toPlainText();
-                const auto save = uitest::answerFileDialog(scriptPath);
-                buttonNamed(dialog, QStringLiteral("Export Script…"))->click();
-                buttonNamed(dialog, QStringLiteral("Done"))->click();
+                uitest::SeenFileDialog offered;
+                const auto save = uitest::answerFileDialog(offered, scriptPath);
+                buttonTexted(dialog, QStringLiteral("Export Script…"))->click();
+                buttonTexted(dialog, QStringLiteral("Done"))->click();
                 return true;
             },
             20000, true);
-        QTest::mouseClick(buttonNamed(&studio, ui::literalAmpersands(QStringLiteral("Review & Export Plan…"))),
+        QTest::mouseClick(buttonTexted(&studio, ui::literalAmpersands(QStringLiteral("Review & Export Plan…"))),
                           Qt::LeftButton);
         QVERIFY(inDialog.answered());
         QVERIFY(QFileInfo(scriptPath).isExecutable());

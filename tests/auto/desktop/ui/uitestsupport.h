@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QtTest>
 
@@ -42,6 +43,8 @@ public:
     }
 
     bool answered() const { return m_state->answered; }
+    // Stops waiting: a dialog that opens later is left to others.
+    void stop() const { m_state->stopped = true; }
 
 private:
     struct State {
@@ -51,11 +54,14 @@ private:
         int timeoutMs = 0;
         bool closeOnTimeout = false;
         bool answered = false;
+        bool stopped = false;
     };
 
     static void poll(const std::shared_ptr<State> &state)
     {
         QTimer::singleShot(20, qApp, [state] {
+            if (state->stopped)
+                return;
             QWidget *modal = QApplication::activeModalWidget();
             if (modal && modal != state->before && modal->isVisible() && state->answer(modal)) {
                 state->answered = true;
@@ -173,7 +179,21 @@ inline SeenMessage runFileFlow(const std::function<void()> &trigger, const QStri
     // A warning opens inside the flow; give a silent success a moment to speak.
     if (!message.shown)
         QTest::qWait(200);
+    // Neither answer may outlive the flow: the next flow's dialogs are its own,
+    // and `message` is gone once this returns.
+    dialogAnswer.stop();
+    messageAnswer.stop();
     return message;
+}
+
+// The push button below `parent` that shows `text`, or null.
+inline QPushButton *buttonTexted(const QWidget *parent, const QString &text)
+{
+    for (QPushButton *button : parent->findChildren<QPushButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
 }
 
 // Counts the events of one type that reach the objects it is installed on.
