@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QUuid>
 #include <QtGlobal>
 
@@ -211,6 +212,10 @@ struct ScanResult {
     bool cancelled = false;
     QString errorMessage;
     QList<FolderNode> folders;
+    // Folders that could not be listed, or not to their end: how many, and
+    // the absolute paths of the first of them, shallowest first.
+    int unreadFolderCount = 0;
+    QStringList firstUnreadFolderPaths;
 };
 
 struct ComparisonResult {
@@ -221,6 +226,9 @@ struct ComparisonResult {
 // Shared sentinel texts; neither can be confused with a 64-digit digest.
 inline constexpr QLatin1StringView kEmptyFolderFingerprint{"empty-folder"};
 inline constexpr QLatin1StringView kEmptyFileSampleHash{"empty-file"};
+// The fingerprint of a folder that could not be listed is this text and a
+// random id: it equals no other folder's, and marks the folder itself.
+inline constexpr QLatin1StringView kUnreadFolderFingerprintPrefix{"unread-folder:"};
 
 // Enumerator texts of the session file and the agent's result objects.
 QString analysisModeText(AnalysisMode mode);

@@ -467,6 +467,7 @@ bool walkSubtree(const QString &rootPath, int limit, bool ignoreHidden, std::vec
             item.relativePath = childPath(frame.relativePath, name);
             item.name = std::move(name);
             item.size = attributes.size;
+            item.hasOtherLinks = attributes.linkCount > 1;
             if (attributes.hasModifiedTime)
                 item.modificationDate = QDateTime::fromMSecsSinceEpoch(attributes.modifiedMsecs, Qt::UTC);
             out.push_back(std::move(item));
@@ -481,7 +482,8 @@ bool walkSubtree(const QString &rootPath, int limit, bool ignoreHidden, std::vec
 
 bool walksFreshly(const FolderNode &node)
 {
-    return node.subfolderCount != 0 && !node.path.isEmpty() && QFileInfo::exists(node.path);
+    return node.subfolderCount != 0 && !node.path.isEmpty()
+        && platform::fileKindAt(node.path) == platform::FileKind::Directory;
 }
 
 Sample loadSample(const FolderNode &node, int limit, bool ignoreHidden)

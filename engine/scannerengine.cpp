@@ -5,7 +5,6 @@
 #include "platform/platform.h"
 #include "sharedstrings.h"
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRandomGenerator64>
@@ -123,6 +122,8 @@ QUuid freshNodeId()
 struct FolderLinks {
     qint64 ownBytes = 0;
     int firstChild = 0;
+    // The index of the parent folder; -1 for the root.
+    int parent = -1;
 };
 
 struct Subfolder {
@@ -136,6 +137,10 @@ struct Listing {
     QHash<QString, FileItem> files;
     std::vector<Subfolder> subfolders;
     qint64 bytes = 0;
+    quint64 deviceNumber = 0;
+    quint64 inodeNumber = 0;
+    // The folder could not be opened, or not read to its end.
+    bool unread = false;
 };
 
 // Counters of one scan, shared by the threads that list for it.
@@ -153,13 +158,15 @@ struct PendingFile {
     qint64 size = 0;
     qint64 modifiedMsecs = 0;
     bool hasModifiedTime = false;
+    bool hasOtherLinks = false;
 };
 
-// Lists one folder into `out`. `afterFile` runs after each recorded file with
+// Lists one open folder into `out`. `afterFile` runs after each recorded file with
 // the folder's running file count and byte sum.
 template <typename AfterFile>
-void listFolder(const QString &absolutePath, const QString &relativePath, bool skipHidden,
-                const std::atomic<bool> &cancelled, Listing &out, AfterFile &&afterFile)
+void listFolder(const platform::DirectoryHandle &directory, const QString &absolutePath,
+                const QString &relativePath, bool skipHidden, const std::atomic<bool> &cancelled, Listing &out,
+                AfterFile &&afterFile)
 {
     // A subfolder's relative path and name are the end of its absolute path
     // and share its storage, as long as this folder's path ends in its own
@@ -184,23 +191,16 @@ void listFolder(const QString &absolutePath, const QString &relativePath, bool s
         if (names.capacity() <= kKeptNameCharacters)
             spareNames = std::move(names);
     };
-    // Names that are not valid UTF-8 decode with replacement characters and
-    // may then meet an earlier name of the folder; the first one is kept, so
-    // totals and file maps agree. Only names holding that character can meet.
-    QSet<QString> namesWithReplacement;
     qint64 bytes = 0;
     platform::expectHeapUse(kFolderHeapBytes);
-    platform::enumerateDirectoryFast(absolutePath, skipHidden, cancelled, [&](platform::RawDirEntry &&entry) {
+    const platform::ListingOutcome outcome = platform::enumerateDirectoryFast(
+        directory, absolutePath, skipHidden, cancelled, [&](platform::RawDirEntry &&entry) {
         if (entry.isSymlink)
             return;
         const QStringView name = entry.nameView;
         if (skipHidden && isNoiseEntryName(name))
             return;
-        const bool mayRepeat = name.contains(QChar::ReplacementCharacter);
         if (entry.isDirectory && !entry.isPackage) {
-            if (mayRepeat && std::any_of(out.subfolders.cbegin(), out.subfolders.cend(),
-                                         [&](const Subfolder &s) { return s.name == name; }))
-                return;
             if (!childPathsShareStorage) {
                 QString childName = name.toString();
                 QString childPath = childPathOf(relativePath, childName);
@@ -214,18 +214,13 @@ void listFolder(const QString &absolutePath, const QString &relativePath, bool s
                                       std::move(entry.absolutePath)});
             return;
         }
-        if (mayRepeat) {
-            QString text = name.toString();
-            if (namesWithReplacement.contains(text))
-                return;
-            namesWithReplacement.insert(std::move(text));
-        }
         bytes += entry.size;
         pending.push_back({qsizetype(names.size()), name.size(), entry.size, entry.modifiedMsecs,
-                           entry.hasModifiedTime});
+                           entry.hasModifiedTime, entry.linkCount > 1});
         names.append(name.utf16(), std::size_t(name.size()));
         afterFile(int(pending.size()), bytes);
     }, platform::EntryPaths::SubdirectoriesOnly, platform::EntryNames::ViewsOnly);
+    out.unread = outcome == platform::ListingOutcome::Incomplete;
     out.bytes = bytes;
     if (cancelled.load(std::memory_order_relaxed)) {
         keepRoom();
@@ -246,6 +241,7 @@ void listFolder(const QString &absolutePath, const QString &relativePath, bool s
         item.name = nameBlock.add(QStringView(names.data() + file.nameStart, file.nameLength));
         item.relativePath = item.name;
         item.size = file.size;
+        item.hasOtherLinks = file.hasOtherLinks;
         if (file.hasModifiedTime)
             item.modificationDate = QDateTime::fromMSecsSinceEpoch(file.modifiedMsecs, Qt::UTC);
         QString key = item.name;
@@ -279,6 +275,19 @@ QLatin1String ScannerEngine::noiseNamePrefix()
     return QLatin1String(kNoisePrefix.data(), qsizetype(kNoisePrefix.size()));
 }
 
+QString ScannerEngine::describeUnreadFolders(int count, const QStringList &firstPaths)
+{
+    QString text = count == 1 ? QStringLiteral("1 folder could not be read, so what it holds is unknown")
+                              : QStringLiteral("%1 folders could not be read, so what they hold is unknown")
+                                    .arg(QString::number(count));
+    if (firstPaths.isEmpty())
+        return text;
+    text += QStringLiteral(": ") + firstPaths.join(QStringLiteral(", "));
+    if (count > firstPaths.size())
+        text += QStringLiteral(" and %1 more").arg(QString::number(count - firstPaths.size()));
+    return text;
+}
+
 ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &settings,
                                const std::atomic<bool> &cancelled,
                                const ScanProgressCallback &progress)
@@ -286,17 +295,32 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
     platform::setWorkerThreadQoS();
     ScanResult result;
 
-    const QFileInfo rootInfo(rootPath);
-    if (!rootInfo.exists() || !rootInfo.isDir()) {
+    if (platform::fileKindAt(rootPath) != platform::FileKind::Directory) {
         result.errorMessage = QStringLiteral("Selected path is not a valid directory: %1").arg(rootPath);
         return result;
     }
 
-    QString root = QDir::cleanPath(rootInfo.absoluteFilePath());
+    QString root = platform::absoluteCleanPath(rootPath);
     if (root.size() > 1 && root.endsWith(QLatin1Char('/')))
         root.chop(1);
-    const QString rootItemName = rootInfo.fileName();
+    const QString rootItemName = QFileInfo(rootPath).fileName();
     const bool skipHidden = settings.ignoreHiddenAndSystemFiles;
+
+    // Every folder below the root is opened through its parent's handle. The
+    // handles of folders with subfolders are kept from their own level's
+    // listing until the next level is listed, as many as the budget allows;
+    // the others' subfolders are opened by their paths.
+    platform::DirectoryHandle rootHandle(root);
+    if (!rootHandle.isOpen()) {
+        result.errorMessage = QStringLiteral("Selected folder cannot be read: %1").arg(rootPath);
+        return result;
+    }
+    const qsizetype handleBudget = platform::spareDirectoryHandles();
+    std::atomic<qsizetype> keptHandles{0};
+    std::vector<platform::DirectoryHandle> levelHandles;
+    levelHandles.push_back(std::move(rootHandle));
+    std::vector<platform::DirectoryHandle> parentHandles;
+    std::size_t parentLevelBegin = 0;
 
     // The tree is listed level by level: all folders of one depth, then the
     // next, straight into the result's nodes. `levelStart[d]` is the index of
@@ -346,6 +370,7 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
         if (begin == end)
             break;
         const std::size_t count = end - begin;
+        levelHandles.resize(count);
 
         // Every folder of the level is listed at once; a level may well be a
         // handful of huge folders, so even two are shared out.
@@ -355,13 +380,31 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
                 return;
             const FolderNode &folder = std::as_const(folders)[qsizetype(begin + index)];
             Listing &out = results[index];
+            platform::DirectoryHandle &handle = levelHandles[index];
+            if (!handle.isOpen()) {
+                const int parent = links[begin + index].parent;
+                const platform::DirectoryHandle *parentHandle =
+                    parent < 0 ? nullptr : &parentHandles[std::size_t(parent) - parentLevelBegin];
+                handle = parentHandle && parentHandle->isOpen() ? platform::DirectoryHandle(*parentHandle, folder.name)
+                                                                : platform::DirectoryHandle(folder.path);
+            }
+            if (!handle.identify(out.deviceNumber, out.inodeNumber)) {
+                out.unread = true;
+                return;
+            }
             if (onScanningThread && progress) {
                 const QString &item = itemOf(folder.relativePathFromRoot);
-                listFolder(folder.path, folder.relativePathFromRoot, skipHidden, cancelled, out,
+                listFolder(handle, folder.path, folder.relativePathFromRoot, skipHidden, cancelled, out,
                            [&](int files, qint64 bytes) { afterOwnFile(item, files, bytes); });
             } else {
-                listFolder(folder.path, folder.relativePathFromRoot, skipHidden, cancelled, out,
+                listFolder(handle, folder.path, folder.relativePathFromRoot, skipHidden, cancelled, out,
                            [](int, qint64) {});
+            }
+            // A folder keeps its handle for its subfolders while the budget lasts.
+            if (out.subfolders.empty() || keptHandles.fetch_add(1, std::memory_order_relaxed) >= handleBudget) {
+                if (!out.subfolders.empty())
+                    keptHandles.fetch_sub(1, std::memory_order_relaxed);
+                handle = platform::DirectoryHandle();
             }
             counters.files.fetch_add(int(out.files.size()), std::memory_order_relaxed);
             counters.bytes.fetch_add(out.bytes, std::memory_order_relaxed);
@@ -381,6 +424,14 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
         });
         if (cancelled.load(std::memory_order_relaxed))
             break;
+        // The parents' handles have served; this level's serve the next one.
+        for (const platform::DirectoryHandle &handle : parentHandles) {
+            if (handle.isOpen())
+                keptHandles.fetch_sub(1, std::memory_order_relaxed);
+        }
+        parentHandles = std::move(levelHandles);
+        levelHandles.clear();
+        parentLevelBegin = begin;
 
         // Merge the level in its own order: each folder's children become a
         // run of the next level. The runs are placed first; a wide level then
@@ -388,8 +439,14 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
         levelStart.push_back(int(end));
         std::vector<std::size_t> runStart(count + 1);
         runStart[0] = end;
-        for (std::size_t k = 0; k < count; ++k)
+        for (std::size_t k = 0; k < count; ++k) {
             runStart[k + 1] = runStart[k] + results[k].subfolders.size();
+            if (results[k].unread) {
+                ++result.unreadFolderCount;
+                if (result.firstUnreadFolderPaths.size() < kListedUnreadFolders)
+                    result.firstUnreadFolderPaths.append(std::as_const(folders)[qsizetype(begin + k)].path);
+            }
+        }
         if (std::size_t(folders.capacity()) < runStart[count])
             folders.reserve(qsizetype(std::max(runStart[count], std::size_t(folders.capacity()) * 2)));
         folders.resize(qsizetype(runStart[count]), emptyNode);
@@ -400,12 +457,19 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
             FolderNode &folder = nodes[begin + k];
             folder.descendantFiles = std::move(listing.files);
             folder.subfolderCount = int(listing.subfolders.size());
-            links[begin + k] = {listing.bytes, int(runStart[k])};
+            folder.deviceNumber = listing.deviceNumber;
+            folder.inodeNumber = listing.inodeNumber;
+            // Counted here for the folder itself; its ancestors add it up.
+            folder.unreadFolderCount = listing.unread ? 1 : 0;
+            links[begin + k].ownBytes = listing.bytes;
+            links[begin + k].firstChild = int(runStart[k]);
             FolderNode *next = nodes + runStart[k];
+            FolderLinks *nextLinks = links.data() + runStart[k];
             for (Subfolder &child : listing.subfolders) {
                 next->name = std::move(child.name);
                 next->relativePathFromRoot = std::move(child.relativePath);
                 next->path = std::move(child.absolutePath);
+                (nextLinks++)->parent = int(begin + k);
                 ++next;
             }
         };
@@ -416,6 +480,8 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
             ParallelRun::run(count, [&](std::size_t k, bool) { mergeOne(k); }, {});
         }
     }
+    parentHandles.clear();
+    levelHandles.clear();
 
     if (cancelled.load(std::memory_order_relaxed)) {
         result.cancelled = true;
@@ -437,16 +503,24 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
         const FolderLinks &link = links[std::size_t(index)];
         int fileCount = int(folder.descendantFiles.size());
         qint64 totalSize = link.ownBytes;
+        const bool unread = folder.unreadFolderCount != 0;
+        int unreadBelow = 0;
         // Kept per thread and emptied after use, so it holds no names.
         thread_local QList<QPair<QString, QString>> pairs;
         for (int c = link.firstChild; c < link.firstChild + folder.subfolderCount; ++c) {
             const FolderNode &child = nodes[c];
             fileCount += child.totalFilesCount;
             totalSize += child.totalByteSize;
-            pairs.append({child.name, child.structuralFingerprint});
+            unreadBelow += child.unreadFolderCount;
+            if (!unread)
+                pairs.append({child.name, child.structuralFingerprint});
         }
-        folder.structuralFingerprint =
-            digests.add(FingerprintGenerator::merkleFingerprintOfFileMap(folder.descendantFiles, pairs));
+        // What an unread folder holds is unknown, so its fingerprint is
+        // one of its own; every ancestor's digest then differs as well.
+        folder.structuralFingerprint = unread
+            ? kUnreadFolderFingerprintPrefix + freshNodeId().toString(QUuid::WithoutBraces)
+            : digests.add(FingerprintGenerator::merkleFingerprintOfFileMap(folder.descendantFiles, pairs));
+        folder.unreadFolderCount += unreadBelow;
         folder.totalFilesCount = fileCount;
         folder.totalByteSize = totalSize;
         pairs.clear();

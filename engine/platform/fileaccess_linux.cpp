@@ -1,6 +1,7 @@
 // Linux implementation of the checked reading and replacing of whole files.
 
 #include "platform/platform.h"
+#include "platform/pathopening.h"
 
 #include <QRandomGenerator>
 
@@ -65,8 +66,21 @@ QByteArray randomSuffix()
 FileKind fileKindAt(const QString &path)
 {
     struct stat attributes;
-    if (path.isEmpty() || ::stat(encodeFileName(path).constData(), &attributes) != 0)
+    if (path.isEmpty())
         return FileKind::Missing;
+    const QByteArray encoded = encodeFileName(path);
+    if (::stat(encoded.constData(), &attributes) != 0) {
+        // A path too long to look up at once is opened a piece at a time.
+        if (errno != ENAMETOOLONG)
+            return FileKind::Missing;
+        const int descriptor = openAnyLength(encoded, O_PATH | O_CLOEXEC);
+        if (descriptor < 0)
+            return FileKind::Missing;
+        const bool examined = ::fstat(descriptor, &attributes) == 0;
+        ::close(descriptor);
+        if (!examined)
+            return FileKind::Missing;
+    }
     if (S_ISREG(attributes.st_mode))
         return FileKind::Regular;
     if (S_ISDIR(attributes.st_mode))
@@ -92,7 +106,8 @@ RegularFileReader::Opening RegularFileReader::open(const QString &path, Links li
     int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
     if (links == Links::Refuse)
         flags |= O_NOFOLLOW;
-    const int descriptor = path.isEmpty() ? -1 : ::open(encodeFileName(path).constData(), flags);
+    // A file deep below a long path opens as well.
+    const int descriptor = path.isEmpty() ? -1 : openAnyLength(encodeFileName(path), flags);
     if (descriptor < 0) {
         m_error = path.isEmpty() ? ENOENT : errno;
         return Opening::Failed;

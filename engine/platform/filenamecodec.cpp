@@ -102,6 +102,13 @@ QString decodeFileName(const char *bytes, std::size_t length)
 QByteArray encodeFileName(QStringView text)
 {
     QByteArray bytes;
+    encodeFileName(text, bytes);
+    return bytes;
+}
+
+void encodeFileName(QStringView text, QByteArray &bytes)
+{
+    bytes.clear();
     bytes.reserve(text.size());
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
@@ -136,7 +143,6 @@ QByteArray encodeFileName(QStringView text)
             bytes.append(char(0x80 | (codePoint & 0x3F)));
         }
     }
-    return bytes;
 }
 
 } // namespace qv::platform

@@ -26,6 +26,8 @@ QString decodeFileName(const char *bytes, std::size_t length);
 // The same into `into`, reusing its room.
 void decodeFileName(const char *bytes, std::size_t length, QString &into);
 QByteArray encodeFileName(QStringView text);
+// The same into `into`, reusing its room.
+void encodeFileName(QStringView text, QByteArray &into);
 
 // One entry of a listed directory, handed to the listing callback by value.
 struct RawDirEntry {
@@ -41,6 +43,9 @@ struct RawDirEntry {
     qint64 size = 0;
     qint64 modifiedMsecs = 0;
     bool hasModifiedTime = false;
+    // Names the file has in all (hard links) where its attributes were read:
+    // regular and special files; 0 for directories and links.
+    quint32 linkCount = 0;
 };
 
 using DirEntryCallback = std::function<void(RawDirEntry &&)>;
@@ -62,21 +67,73 @@ enum class EntryNames : quint8 {
     ViewsOnly,
 };
 
+// An open directory. A walk opens each subdirectory through its parent's
+// handle, so the system resolves one name instead of the whole path, and
+// neither depth nor the length of the path limits what can be opened.
+class DirectoryHandle {
+public:
+    DirectoryHandle() = default;
+    // Opens `path`, following links; a path longer than the system resolves
+    // in one call is opened a piece at a time.
+    explicit DirectoryHandle(const QString &path);
+    // Opens the subdirectory `name` of `parent`, without following a link.
+    DirectoryHandle(const DirectoryHandle &parent, QStringView name);
+    ~DirectoryHandle();
+    DirectoryHandle(DirectoryHandle &&other) noexcept;
+    DirectoryHandle &operator=(DirectoryHandle &&other) noexcept;
+    DirectoryHandle(const DirectoryHandle &) = delete;
+    DirectoryHandle &operator=(const DirectoryHandle &) = delete;
+
+    bool isOpen() const { return m_descriptor >= 0; }
+    // The directory's device and inode number as the open directory tells
+    // them (a mount point's are those of the mounted directory); false when
+    // the handle is not open.
+    bool identify(quint64 &deviceNumber, quint64 &inodeNumber) const;
+
+private:
+    friend class DirectoryListingAccess;
+    int m_descriptor = -1;
+};
+
+// How a listing of an open directory ended.
+enum class ListingOutcome : quint8 {
+    // Every entry was read.
+    Complete,
+    // The directory could not be read to its end, or an entry's attributes
+    // could not be read though the entry is there: what it holds is not
+    // known in full. What could be read was delivered.
+    Incomplete,
+    Cancelled,
+    NotOpen,
+};
+
 // Lists one directory, calling `callback` once per delivered entry on the
 // calling thread, in the order the system returns them. "." and ".." never
 // arrive; names starting with "." are hidden and skipped when `skipHidden`.
-// Regular files carry size and time, special files their time; plain
-// directories and links carry neither (packages their time); an entry whose
-// attributes cannot be read is left out. Names that are not valid UTF-8 arrive
-// with replacement characters. Returns false when the directory could not be
-// opened or the listing was cancelled (tested before each batch and each
-// entry), true otherwise. `paths` says which entries get `absolutePath`; the
-// others leave it empty. `names` says whether they get `name`.
+// Regular files carry size, time and link count, special files their time
+// and link count; plain directories and links carry none of them (packages
+// their time); an entry that is gone before its attributes are read is left
+// out. Names are decoded by decodeFileName, so every name arrives as a text
+// of its own. The cancellation flag is tested before each batch and each
+// entry. `paths` says which entries get `absolutePath` (the listed path, "/"
+// and the name); the others leave it empty. `names` says whether they get
+// `name`. A handle is listed once.
+ListingOutcome enumerateDirectoryFast(const DirectoryHandle &directory, const QString &directoryPath,
+                                      bool skipHidden, const std::atomic<bool> &cancelled,
+                                      const DirEntryCallback &callback, EntryPaths paths = EntryPaths::All,
+                                      EntryNames names = EntryNames::Strings);
+
+// The same for a directory opened by its path. Returns false when the
+// directory could not be opened or the listing was cancelled, true otherwise.
 bool enumerateDirectoryFast(const QString &directoryPath, bool skipHidden,
                             const std::atomic<bool> &cancelled,
                             const DirEntryCallback &callback,
                             EntryPaths paths = EntryPaths::All,
                             EntryNames names = EntryNames::Strings);
+
+// How many directories one walk may keep open at once, leaving the process
+// room for its other files and for a second walk.
+qsizetype spareDirectoryHandles();
 
 // One directory read in full with its names sorted byte-wise, for walks that
 // must visit entries in a fixed order whatever order the file system returns
@@ -96,11 +153,15 @@ public:
 
     // False when the directory could not be opened; it then has no entries.
     bool isOpen() const { return m_descriptor >= 0; }
+    // False when it was opened but could not be read to its end.
+    bool isComplete() const { return m_complete; }
     qsizetype count() const { return qsizetype(m_entries.size()); }
     Kind kind(qsizetype index) const;
+    // The entry's name, decoded by decodeFileName.
     QString name(qsizetype index) const;
-    // Size (regular files only) and modification time of one entry, without
-    // following links; false when the entry has gone since the listing.
+    // Size (regular files only), modification time and link count of one
+    // entry, without following links; false when the entry has gone since
+    // the listing.
     bool readAttributes(qsizetype index, RawDirEntry &entry) const;
 
 private:
@@ -112,9 +173,13 @@ private:
         quint8 type;
     };
     int m_descriptor = -1;
+    bool m_complete = false;
     QByteArray m_names;
     std::vector<Entry> m_entries;
 };
+
+// `path` made absolute against the working directory, and cleaned.
+QString absoluteCleanPath(const QString &path);
 
 // True when both paths lie on one device, and when either cannot be examined.
 bool arePathsOnSamePhysicalVolume(const QString &pathA, const QString &pathB);

@@ -2,6 +2,7 @@
 
 #include "platform/platform.h"
 #include "platform/linuxprobe.h"
+#include "platform/pathopening.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -15,7 +16,10 @@
 #include <openssl/evp.h>
 
 #include <dirent.h>
+#include <cerrno>
+#include <climits>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -39,7 +43,7 @@ namespace qv::platform {
 namespace {
 
 constexpr std::size_t kListingBufferSize = 65536;
-constexpr unsigned kStatxMask = STATX_TYPE | STATX_SIZE | STATX_MTIME;
+constexpr unsigned kStatxMask = STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_NLINK;
 constexpr int kStatxFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT;
 
 class DescriptorGuard {
@@ -88,34 +92,45 @@ qint64 statxMsecs(const struct statx_timestamp &time)
     return qint64(time.tv_sec) * 1000 + qint64(time.tv_nsec) / 1000000;
 }
 
-// Fills type, size and time from one statx answer; false when the entry is gone
-// or cannot be examined.
-bool fillFromStatx(int directory, const char *name, RawDirEntry &entry)
+enum class Attributes : quint8 {
+    Filled,
+    // The entry is no longer there.
+    Gone,
+    // The entry is there, but its attributes cannot be read (a directory
+    // that may be listed but not searched, an I/O error).
+    Unreadable,
+};
+
+// Fills type, size, time and link count from one statx answer.
+Attributes fillFromStatx(int directory, const char *name, RawDirEntry &entry)
 {
     struct statx attributes;
     if (::statx(directory, name, kStatxFlags, kStatxMask, &attributes) != 0)
-        return false;
+        return errno == ENOENT ? Attributes::Gone : Attributes::Unreadable;
     if (attributes.stx_mask & STATX_TYPE) {
         const unsigned type = attributes.stx_mode & S_IFMT;
         entry.isDirectory = type == S_IFDIR;
         entry.isSymlink = type == S_IFLNK;
         if (type == S_IFREG && (attributes.stx_mask & STATX_SIZE))
             entry.size = qint64(attributes.stx_size);
+        if (type != S_IFDIR && type != S_IFLNK && (attributes.stx_mask & STATX_NLINK))
+            entry.linkCount = attributes.stx_nlink;
     }
     if (attributes.stx_mask & STATX_MTIME) {
         entry.modifiedMsecs = statxMsecs(attributes.stx_mtime);
         entry.hasModifiedTime = true;
     }
-    return true;
+    return Attributes::Filled;
 }
 
 // A listed name as text, into `name`: ASCII, as most names are, is widened in
-// place, in the room `name` already has; anything else is decoded from UTF-8.
+// place, in the room `name` already has; anything else goes through the
+// lossless decoder.
 void decodeName(const char *rawName, std::size_t length, QString &name)
 {
     for (std::size_t i = 0; i < length; ++i) {
         if (static_cast<unsigned char>(rawName[i]) >= 0x80) {
-            name = QString::fromUtf8(rawName, qsizetype(length));
+            decodeFileName(rawName, length, name);
             return;
         }
     }
@@ -125,42 +140,105 @@ void decodeName(const char *rawName, std::size_t length, QString &name)
         to[i] = char16_t(rawName[i]);
 }
 
+bool isDotOrDotDot(const char *name, std::size_t length)
+{
+    return name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.'));
+}
+
+// Opens a directory by its path with `flags`, following links.
+int openDirectoryPath(const QString &path, int flags)
+{
+    const QByteArray encoded = encodeFileName(path);
+    if (encoded.isEmpty())
+        return -1;
+    return openAnyLength(encoded, flags | O_DIRECTORY | O_CLOEXEC);
+}
+
 } // namespace
 
-bool enumerateDirectoryFast(const QString &directoryPath, bool skipHidden,
-                            const std::atomic<bool> &cancelled,
-                            const DirEntryCallback &callback, EntryPaths paths, EntryNames names)
+class DirectoryListingAccess {
+public:
+    static int descriptorOf(const DirectoryHandle &handle) { return handle.m_descriptor; }
+};
+
+DirectoryHandle::DirectoryHandle(const QString &path) : m_descriptor(openDirectoryPath(path, O_RDONLY)) {}
+
+DirectoryHandle::DirectoryHandle(const DirectoryHandle &parent, QStringView name)
 {
-    const QByteArray encodedPath = directoryPath.toUtf8();
-    if (encodedPath.isEmpty())
+    if (!parent.isOpen() || name.isEmpty())
+        return;
+    thread_local QByteArray encoded;
+    encodeFileName(name, encoded);
+    // A link put in place of the directory since it was listed is not followed.
+    m_descriptor = ::openat(parent.m_descriptor, encoded.constData(),
+                            O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+}
+
+DirectoryHandle::~DirectoryHandle()
+{
+    if (m_descriptor >= 0)
+        ::close(m_descriptor);
+}
+
+DirectoryHandle::DirectoryHandle(DirectoryHandle &&other) noexcept
+    : m_descriptor(std::exchange(other.m_descriptor, -1))
+{
+}
+
+DirectoryHandle &DirectoryHandle::operator=(DirectoryHandle &&other) noexcept
+{
+    if (this != &other) {
+        if (m_descriptor >= 0)
+            ::close(m_descriptor);
+        m_descriptor = std::exchange(other.m_descriptor, -1);
+    }
+    return *this;
+}
+
+bool DirectoryHandle::identify(quint64 &deviceNumber, quint64 &inodeNumber) const
+{
+    struct stat attributes;
+    if (m_descriptor < 0 || ::fstat(m_descriptor, &attributes) != 0)
         return false;
-    const DescriptorGuard directory(::open(encodedPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.get() < 0)
-        return false;
+    deviceNumber = quint64(attributes.st_dev);
+    inodeNumber = quint64(attributes.st_ino);
+    return true;
+}
+
+ListingOutcome enumerateDirectoryFast(const DirectoryHandle &directoryHandle, const QString &directoryPath,
+                                      bool skipHidden, const std::atomic<bool> &cancelled,
+                                      const DirEntryCallback &callback, EntryPaths paths, EntryNames names)
+{
+    const int directory = DirectoryListingAccess::descriptorOf(directoryHandle);
+    if (directory < 0)
+        return ListingOutcome::NotOpen;
 
     // Every absolute path is this prefix plus the name.
     QString prefix = directoryPath;
     if (!prefix.endsWith(QLatin1Char('/')))
         prefix.append(QLatin1Char('/'));
 
+    ListingOutcome outcome = ListingOutcome::Complete;
     // Where names go that are only lent to the callback.
     QString lentName;
     const std::unique_ptr<char[]> buffer(new char[kListingBufferSize]);
     for (;;) {
         if (cancelled.load(std::memory_order_relaxed))
-            return false;
-        const ssize_t filled = ::getdents64(directory.get(), buffer.get(), kListingBufferSize);
-        if (filled <= 0)
-            return true; // end of the directory, or an error: keep what was delivered
+            return ListingOutcome::Cancelled;
+        const ssize_t filled = ::getdents64(directory, buffer.get(), kListingBufferSize);
+        if (filled == 0)
+            return outcome;
+        if (filled < 0)
+            return ListingOutcome::Incomplete; // what was delivered stays
         for (ssize_t offset = 0; offset < filled;) {
             const auto *record = reinterpret_cast<const struct dirent64 *>(buffer.get() + offset);
             offset += record->d_reclen;
             if (cancelled.load(std::memory_order_relaxed))
-                return false;
+                return ListingOutcome::Cancelled;
 
             const char *rawName = record->d_name;
             const std::size_t nameLength = std::strlen(rawName);
-            if (nameLength == 0 || (rawName[0] == '.' && (nameLength == 1 || (nameLength == 2 && rawName[1] == '.'))))
+            if (nameLength == 0 || isDotOrDotDot(rawName, nameLength))
                 continue;
             const bool hidden = rawName[0] == '.';
             if (hidden && skipHidden)
@@ -178,13 +256,18 @@ bool enumerateDirectoryFast(const QString &directoryPath, bool skipHidden,
             default:
                 // Regular files need size and time; special files their time;
                 // DT_UNKNOWN its type.
-                if (!fillFromStatx(directory.get(), rawName, entry))
+                switch (fillFromStatx(directory, rawName, entry)) {
+                case Attributes::Filled:
+                    break;
+                case Attributes::Gone:
                     continue;
+                case Attributes::Unreadable:
+                    outcome = ListingOutcome::Incomplete;
+                    continue;
+                }
                 break;
             }
 
-            // A name that is not valid UTF-8 is decoded with replacement
-            // characters rather than dropped.
             if (names == EntryNames::Strings) {
                 decodeName(rawName, nameLength, entry.name);
                 entry.nameView = entry.name;
@@ -197,7 +280,8 @@ bool enumerateDirectoryFast(const QString &directoryPath, bool skipHidden,
                 // A package is recorded as one file, so its time matters.
                 if (!entry.hasModifiedTime && record->d_type == DT_DIR) {
                     RawDirEntry attributes;
-                    if (fillFromStatx(directory.get(), rawName, attributes) && attributes.isDirectory) {
+                    if (fillFromStatx(directory, rawName, attributes) == Attributes::Filled
+                        && attributes.isDirectory) {
                         entry.modifiedMsecs = attributes.modifiedMsecs;
                         entry.hasModifiedTime = attributes.hasModifiedTime;
                     }
@@ -212,12 +296,33 @@ bool enumerateDirectoryFast(const QString &directoryPath, bool skipHidden,
     }
 }
 
+bool enumerateDirectoryFast(const QString &directoryPath, bool skipHidden,
+                            const std::atomic<bool> &cancelled,
+                            const DirEntryCallback &callback, EntryPaths paths, EntryNames names)
+{
+    const DirectoryHandle directory(directoryPath);
+    const ListingOutcome outcome =
+        enumerateDirectoryFast(directory, directoryPath, skipHidden, cancelled, callback, paths, names);
+    return outcome == ListingOutcome::Complete || outcome == ListingOutcome::Incomplete;
+}
+
+qsizetype spareDirectoryHandles()
+{
+    // An eighth of what the process may open: two walks at once then leave
+    // three quarters to everything else.
+    constexpr qsizetype kFewest = 16;
+    constexpr qsizetype kMost = 4096;
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0)
+        return kFewest;
+    if (limit.rlim_cur == RLIM_INFINITY)
+        return kMost;
+    return std::clamp(qsizetype(limit.rlim_cur / 8), kFewest, kMost);
+}
+
 SortedDirectoryListing::SortedDirectoryListing(const QString &directoryPath, bool skipHidden)
 {
-    const QByteArray encodedPath = directoryPath.toUtf8();
-    if (encodedPath.isEmpty())
-        return;
-    m_descriptor = ::open(encodedPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_descriptor = openDirectoryPath(directoryPath, O_RDONLY);
     readAll(skipHidden);
 }
 
@@ -234,25 +339,31 @@ void SortedDirectoryListing::readAll(bool skipHidden)
 {
     if (m_descriptor < 0)
         return;
+    m_complete = true;
     const std::unique_ptr<char[]> buffer(new char[kListingBufferSize]);
     for (;;) {
         const ssize_t filled = ::getdents64(m_descriptor, buffer.get(), kListingBufferSize);
+        if (filled < 0)
+            m_complete = false; // what was read stays
         if (filled <= 0)
-            break; // end of the directory, or an error: keep what was read
+            break;
         for (ssize_t offset = 0; offset < filled;) {
             const auto *record = reinterpret_cast<const struct dirent64 *>(buffer.get() + offset);
             offset += record->d_reclen;
             const char *rawName = record->d_name;
             const std::size_t nameLength = std::strlen(rawName);
-            if (nameLength == 0 || (rawName[0] == '.' && (nameLength == 1 || (nameLength == 2 && rawName[1] == '.'))))
+            if (nameLength == 0 || isDotOrDotDot(rawName, nameLength))
                 continue;
             if (skipHidden && rawName[0] == '.')
                 continue;
             quint8 type = record->d_type;
             if (type == DT_UNKNOWN) {
                 RawDirEntry attributes;
-                if (!fillFromStatx(m_descriptor, rawName, attributes))
+                const Attributes answer = fillFromStatx(m_descriptor, rawName, attributes);
+                if (answer != Attributes::Filled) {
+                    m_complete = m_complete && answer == Attributes::Gone;
                     continue;
+                }
                 type = attributes.isDirectory ? DT_DIR : attributes.isSymlink ? DT_LNK : DT_REG;
             }
             // Names are kept zero-terminated so that attribute queries can use them in place.
@@ -287,21 +398,37 @@ SortedDirectoryListing::Kind SortedDirectoryListing::kind(qsizetype index) const
 QString SortedDirectoryListing::name(qsizetype index) const
 {
     const Entry &entry = m_entries[std::size_t(index)];
-    return QString::fromUtf8(m_names.constData() + entry.offset, entry.length);
+    return decodeFileName(m_names.constData() + entry.offset, entry.length);
 }
 
 bool SortedDirectoryListing::readAttributes(qsizetype index, RawDirEntry &entry) const
 {
-    return fillFromStatx(m_descriptor, m_names.constData() + m_entries[std::size_t(index)].offset, entry);
+    return fillFromStatx(m_descriptor, m_names.constData() + m_entries[std::size_t(index)].offset, entry)
+        == Attributes::Filled;
+}
+
+QString absoluteCleanPath(const QString &path)
+{
+    if (path.startsWith(QLatin1Char('/')))
+        return QDir::cleanPath(path);
+    // The working directory as bytes, so that a name in it that is not
+    // UTF-8 stays what it is.
+    QString base;
+    char buffer[PATH_MAX];
+    if (::getcwd(buffer, sizeof buffer))
+        base = decodeFileName(buffer, std::strlen(buffer));
+    else
+        base = QDir::currentPath();
+    return QDir::cleanPath(path.isEmpty() ? base : base + QLatin1Char('/') + path);
 }
 
 bool arePathsOnSamePhysicalVolume(const QString &pathA, const QString &pathB)
 {
     struct stat first;
-    if (::stat(pathA.toUtf8().constData(), &first) != 0)
+    if (::stat(encodeFileName(pathA).constData(), &first) != 0)
         return true;
     struct stat second;
-    if (::stat(pathB.toUtf8().constData(), &second) != 0)
+    if (::stat(encodeFileName(pathB).constData(), &second) != 0)
         return true;
     return first.st_dev == second.st_dev;
 }

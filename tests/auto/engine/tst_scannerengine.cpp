@@ -1,6 +1,7 @@
 #include "scannerengine.h"
 
 #include "fixturetree.h"
+#include "platform/platform.h"
 
 #include <QCryptographicHash>
 #include <QScopeGuard>
@@ -8,9 +9,13 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <climits>
 
 #include <atomic>
 #include <chrono>
@@ -73,8 +78,15 @@ QString parentOf(const QString &relative)
     return slash < 0 ? QString() : relative.left(slash);
 }
 
-// Checks every node against the record's promises and recomputes its
-// fingerprint from its own files and its children's fingerprints.
+bool isUnreadFingerprint(const QString &fingerprint)
+{
+    return fingerprint.startsWith(kUnreadFolderFingerprintPrefix);
+}
+
+// Checks every node against the record's promises, recomputes its fingerprint
+// from its own files and its children's fingerprints, its unread count from
+// its children's, and compares its identity and its files' links with what
+// the system says of its path now.
 void verifyInvariants(const Scan &scan)
 {
     QVERIFY(scan.result.success);
@@ -109,6 +121,20 @@ void verifyInvariants(const Scan &scan)
             bytes += item.size;
             lines += "F:" + escaped(name) + ':' + QByteArray::number(item.size) + '\n';
         }
+        const bool unread = isUnreadFingerprint(node.structuralFingerprint);
+        const QByteArray encodedPath = qv::platform::encodeFileName(node.path);
+        const bool pathFits = encodedPath.size() < PATH_MAX;
+        if (!unread && pathFits) {
+            struct stat attributes;
+            QVERIFY2(::stat(encodedPath.constData(), &attributes) == 0, qPrintable(node.path));
+            QCOMPARE(node.deviceNumber, quint64(attributes.st_dev));
+            QCOMPARE(node.inodeNumber, quint64(attributes.st_ino));
+            for (const FileItem &item : node.descendantFiles) {
+                QVERIFY(::lstat((encodedPath + '/' + qv::platform::encodeFileName(item.name)).constData(), &attributes) == 0);
+                QCOMPARE(item.hasOtherLinks, !S_ISDIR(attributes.st_mode) && attributes.st_nlink > 1);
+            }
+        }
+        int unreadBelow = unread ? 1 : 0;
         QList<const FolderNode *> sortedKids = kids;
         std::sort(sortedKids.begin(), sortedKids.end(),
                   [](const FolderNode *a, const FolderNode *b) { return a->name < b->name; });
@@ -117,10 +143,13 @@ void verifyInvariants(const Scan &scan)
             bytes += kid->totalByteSize;
             lines += "D:" + escaped(kid->name) + ':' + kid->structuralFingerprint.toLatin1() + '\n';
             QCOMPARE(kid->path, node.path + QLatin1Char('/') + kid->name);
+            unreadBelow += kid->unreadFolderCount;
         }
         QCOMPARE(node.totalFilesCount, count);
         QCOMPARE(node.totalByteSize, bytes);
-        QCOMPARE(node.structuralFingerprint, lines.isEmpty() ? kEmpty : sha256Hex(lines));
+        QCOMPARE(node.unreadFolderCount, unreadBelow);
+        if (!unread)
+            QCOMPARE(node.structuralFingerprint, lines.isEmpty() ? kEmpty : sha256Hex(lines));
     }
 }
 
@@ -294,27 +323,84 @@ private slots:
         QCOMPARE(scan.node("one").structuralFingerprint, sha256Hex("F:a:1\\nF:b:2\n"));
     }
 
-    void undecodableNamesThatMeetKeepTheFirst()
+    // Each byte that is not UTF-8 reads as U+EF00 plus the byte, so names
+    // that differ in such bytes stay apart, and their folders open.
+    void namesThatAreNotUtf8StayApart()
     {
-        // Both byte names decode to the same text with a replacement character.
         FixtureTree tree;
-        const QByteArray base = QFile::encodeName(tree.root());
-        for (const char *name : {"/dup\xff", "/dup\xfe"}) {
-            const int fd = ::open((base + name).constData(), O_CREAT | O_WRONLY, 0644);
-            QVERIFY(fd >= 0);
-            QCOMPARE(::ftruncate(fd, 5), 0);
-            ::close(fd);
-        }
-        for (const char *name : {"/sub\xff", "/sub\xfe"})
-            QCOMPARE(::mkdir((base + name).constData(), 0755), 0);
+        QVERIFY(tree.addFileBytes("dup\xff", 5));
+        QVERIFY(tree.addFileBytes("dup\xfe", 7));
+        QVERIFY(tree.addFileBytes("sub\xff/in\xe9", 3));
+        QVERIFY(tree.addFolderBytes("sub\xfe"));
+        const QString dupFF = QStringLiteral("dup") + QChar(0xEFFF);
+        const QString dupFE = QStringLiteral("dup") + QChar(0xEFFE);
+        const QString subFF = QStringLiteral("sub") + QChar(0xEFFF);
+        const QString subFE = QStringLiteral("sub") + QChar(0xEFFE);
+        const QString inE9 = QStringLiteral("in") + QChar(0xEFE9);
+
         const Scan scan = runScan(tree.root());
         verifyInvariants(scan);
-        QCOMPARE(scan.result.folders.size(), 2);
-        QCOMPARE(scan.node("").subfolderCount, 1);
-        QCOMPARE(scan.node("").descendantFiles.size(), 1);
-        QCOMPARE(scan.node("").totalFilesCount, 1);
-        QCOMPARE(scan.node("").totalByteSize, 5);
-        QCOMPARE(scan.reports.last().filesScanned, 1);
+        QCOMPARE(scan.result.folders.size(), 3);
+        const FolderNode &root = scan.node("");
+        QCOMPARE(root.subfolderCount, 2);
+        QCOMPARE(root.descendantFiles.size(), 2);
+        QCOMPARE(root.descendantFiles.value(dupFF).size, 5);
+        QCOMPARE(root.descendantFiles.value(dupFE).size, 7);
+        QCOMPARE(root.totalFilesCount, 3);
+        QCOMPARE(root.totalByteSize, 15);
+        QCOMPARE(scan.reports.last().filesScanned, 3);
+        const FolderNode &sub = scan.node(subFF);
+        QCOMPARE(sub.path, tree.root() + QLatin1Char('/') + subFF);
+        QCOMPARE(sub.descendantFiles.keys(), QStringList{inE9});
+        QCOMPARE(sub.structuralFingerprint, sha256Hex("F:in\xee\xbf\xa9:3\n"));
+        QCOMPARE(scan.node(subFE).structuralFingerprint, kEmpty);
+        QCOMPARE(scan.node(subFE).unreadFolderCount, 0);
+    }
+
+    // Two copies whose byte-named folders hold different files: before such
+    // folders could be opened both listed as empty and the copies were equal.
+    void copiesDifferingInsideAByteNamedFolderDiffer()
+    {
+        FixtureTree first;
+        FixtureTree second;
+        for (FixtureTree *tree : {&first, &second})
+            tree->addFile(QStringLiteral("common.bin"), 3000);
+        QVERIFY(first.addFileBytes("caf\xe9/x.bin", 2000));
+        QVERIFY(second.addFileBytes("caf\xe9/y.bin", 2000));
+        const Scan a = runScan(first.root());
+        const Scan b = runScan(second.root());
+        verifyInvariants(a);
+        verifyInvariants(b);
+        const QString cafe = QStringLiteral("caf") + QChar(0xEFE9);
+        QCOMPARE(a.node(cafe).structuralFingerprint, sha256Hex("F:x.bin:2000\n"));
+        QCOMPARE(b.node(cafe).structuralFingerprint, sha256Hex("F:y.bin:2000\n"));
+        QCOMPARE(a.node("").totalFilesCount, 2);
+        QCOMPARE(a.node("").structuralFingerprint,
+                 sha256Hex("F:common.bin:3000\nD:caf\xee\xbf\xa9:" + sha256Hex("F:x.bin:2000\n").toLatin1() + "\n"));
+        QVERIFY(a.node("").structuralFingerprint != b.node("").structuralFingerprint);
+    }
+
+    void hardLinkedFilesAreMarked()
+    {
+        FixtureTree tree;
+        tree.addFile(QStringLiteral("one.bin"), 10);
+        tree.addFile(QStringLiteral("solo.bin"), 10);
+        tree.addFile(QStringLiteral("snapshot/old.bin"), 20);
+        QVERIFY(::link(QFile::encodeName(tree.path(QStringLiteral("one.bin"))).constData(),
+                       QFile::encodeName(tree.path(QStringLiteral("two.bin"))).constData()) == 0);
+        // The other name may lie outside the scanned tree.
+        FixtureTree elsewhere;
+        QVERIFY(::link(QFile::encodeName(tree.path(QStringLiteral("snapshot/old.bin"))).constData(),
+                       QFile::encodeName(elsewhere.path(QStringLiteral("old.bin"))).constData()) == 0);
+        const Scan scan = runScan(tree.root());
+        verifyInvariants(scan);
+        const auto &files = scan.node("").descendantFiles;
+        QVERIFY(files.value(QStringLiteral("one.bin")).hasOtherLinks);
+        QVERIFY(files.value(QStringLiteral("two.bin")).hasOtherLinks);
+        QVERIFY(!files.value(QStringLiteral("solo.bin")).hasOtherLinks);
+        QVERIFY(scan.node("snapshot").descendantFiles.value(QStringLiteral("old.bin")).hasOtherLinks);
+        // Both names count as files of their own: the scan reports what the tree holds.
+        QCOMPARE(scan.node("").totalFilesCount, 4);
     }
 
     void packagesAreFilesOfSizeZero()
@@ -467,33 +553,204 @@ private slots:
         QCOMPARE(scan.node("").descendantFiles.contains(name), !isFolder && !ignored);
     }
 
-    void unreadableSubfolderIsAnEmptyNode()
+    void unreadableSubfolderIsMarkedUnread_data()
     {
+        QTest::addColumn<int>("mode");
+        // Not even listable; and listable, but its files cannot be examined.
+        QTest::newRow("no permission") << 0;
+        QTest::newRow("read but not search") << 0444;
+    }
+
+    void unreadableSubfolderIsMarkedUnread()
+    {
+        QFETCH(int, mode);
         FixtureTree tree;
         tree.addFile(QStringLiteral("a.txt"), 3);
         tree.addFile(QStringLiteral("locked/secret.txt"), 1);
         const QString locked = tree.path(QStringLiteral("locked"));
-        QVERIFY(QFile::setPermissions(tree.root(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                        | QFileDevice::ExeOwner | QFileDevice::ReadOther
-                                                        | QFileDevice::ExeOther));
-        QVERIFY(QFile::setPermissions(locked, QFileDevice::Permissions()));
+        QCOMPARE(::chmod(QFile::encodeName(tree.root()).constData(), 0755), 0);
+        QCOMPARE(::chmod(QFile::encodeName(locked).constData(), mode_t(mode)), 0);
         const QString root = tree.root();
-        const int code = runUnprivileged([root] {
-            const Scan scan = runScan(root);
-            if (!scan.result.success || scan.result.folders.size() != 2)
+        const int code = runUnprivileged([root, locked] {
+            const Scan first = runScan(root);
+            const Scan second = runScan(root);
+            if (!first.result.success || first.result.folders.size() != 2)
                 return 1;
-            const FolderNode &lockedNode = scan.node(QStringLiteral("locked"));
-            if (lockedNode.structuralFingerprint != kEmpty || lockedNode.totalFilesCount != 0)
+            const FolderNode &lockedNode = first.node(QStringLiteral("locked"));
+            if (!isUnreadFingerprint(lockedNode.structuralFingerprint) || lockedNode.unreadFolderCount != 1
+                || lockedNode.totalFilesCount != 0)
                 return 2;
-            const FolderNode &rootNode = scan.node(QString());
-            if (rootNode.totalFilesCount != 1 || rootNode.totalByteSize != 3 || rootNode.subfolderCount != 1)
+            const FolderNode &rootNode = first.node(QString());
+            if (rootNode.totalFilesCount != 1 || rootNode.totalByteSize != 3 || rootNode.subfolderCount != 1
+                || rootNode.unreadFolderCount != 1)
                 return 3;
-            if (rootNode.structuralFingerprint != sha256Hex("F:a.txt:3\nD:locked:empty-folder\n"))
+            // The root hashes the unread folder's own text, so no other root can equal it.
+            if (rootNode.structuralFingerprint
+                != sha256Hex("F:a.txt:3\nD:locked:" + lockedNode.structuralFingerprint.toLatin1() + "\n"))
                 return 4;
+            if (first.result.unreadFolderCount != 1 || first.result.firstUnreadFolderPaths != QStringList{locked})
+                return 5;
+            if (second.node(QStringLiteral("locked")).structuralFingerprint == lockedNode.structuralFingerprint
+                || second.node(QString()).structuralFingerprint == rootNode.structuralFingerprint)
+                return 6;
             return 0;
         });
-        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
         QCOMPARE(code, 0);
+    }
+
+    void manyUnreadFoldersNameTheFirstOnes()
+    {
+        // Twelve locked folders at depth 1 and one at depth 2: all are
+        // counted, the paths stop at the limit, shallowest first.
+        FixtureTree tree;
+        QStringList locked;
+        for (int i = 0; i < 12; ++i)
+            locked.append(tree.addFolder(QStringLiteral("top/l%1").arg(i, 2, 10, QLatin1Char('0'))));
+        locked.append(tree.addFolder(QStringLiteral("top/open/deep")));
+        tree.addFile(QStringLiteral("top/open/file"), 1);
+        QCOMPARE(::chmod(QFile::encodeName(tree.root()).constData(), 0755), 0);
+        for (const QString &folder : locked)
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0), 0);
+        const QString root = tree.root();
+        const int code = runUnprivileged([root, locked] {
+            const Scan scan = runScan(root);
+            if (!scan.result.success || scan.result.unreadFolderCount != 13)
+                return 1;
+            if (scan.node(QStringLiteral("top")).unreadFolderCount != 13
+                || scan.node(QStringLiteral("top/open")).unreadFolderCount != 1
+                || scan.node(QString()).unreadFolderCount != 13)
+                return 2;
+            const QStringList paths = scan.result.firstUnreadFolderPaths;
+            if (paths.size() != ScannerEngine::kListedUnreadFolders || paths.contains(locked.last()))
+                return 3;
+            for (const QString &path : paths) {
+                if (!locked.contains(path))
+                    return 4;
+            }
+            return 0;
+        });
+        for (const QString &folder : locked)
+            ::chmod(QFile::encodeName(folder).constData(), 0755);
+        QCOMPARE(code, 0);
+    }
+
+    void unreadableRootIsAnError_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("no permission") << 0;
+        QTest::newRow("search only") << 0111;
+    }
+
+    void unreadableRootIsAnError()
+    {
+        QFETCH(int, mode);
+        FixtureTree tree;
+        const QString root = tree.addFolder(QStringLiteral("volume"));
+        tree.addFile(QStringLiteral("volume/file.txt"), 5);
+        QCOMPARE(::chmod(QFile::encodeName(tree.root()).constData(), 0755), 0);
+        QCOMPARE(::chmod(QFile::encodeName(root).constData(), mode_t(mode)), 0);
+        const int code = runUnprivileged([root] {
+            const Scan scan = runScan(root);
+            if (scan.result.success || scan.result.cancelled || !scan.result.folders.isEmpty())
+                return 1;
+            return scan.result.errorMessage == QStringLiteral("Selected folder cannot be read: ") + root ? 0 : 2;
+        });
+        QCOMPARE(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+        QCOMPARE(code, 0);
+    }
+
+    // Far deeper than a path can name: every folder is opened through its
+    // parent, so all of it is listed.
+    void chainDeeperThanAPathCanName()
+    {
+        constexpr int kDepth = 6000;
+        FixtureTree tree;
+        QCOMPARE(tree.addFolderChain(QStringLiteral("deep"), "level", kDepth, "f", 1), kDepth);
+        const Scan scan = runScan(tree.root());
+        verifyInvariants(scan);
+        QCOMPARE(scan.result.folders.size(), kDepth + 2);
+        QCOMPARE(scan.node("").totalFilesCount, kDepth);
+        QCOMPARE(scan.node("").totalByteSize, kDepth);
+        QCOMPARE(scan.result.unreadFolderCount, 0);
+        QString deepest = QStringLiteral("deep");
+        for (int i = 0; i < kDepth; ++i)
+            deepest += QStringLiteral("/level");
+        const FolderNode &bottom = scan.node(deepest);
+        QCOMPARE(bottom.relativePathFromRoot, deepest);
+        QCOMPARE(bottom.structuralFingerprint, sha256Hex("F:f:1\n"));
+        QCOMPARE(bottom.path, tree.root() + QLatin1Char('/') + deepest);
+    }
+
+    // More folders with subfolders in one level than the scan keeps open at
+    // once, below a path longer than the system resolves in one call: the
+    // subfolders of those it could not keep are opened by their long paths.
+    void wideLevelBeyondTheHandleBudgetBelowALongPath()
+    {
+        FixtureTree tree;
+        const QByteArray longName(200, 'n');
+        QCOMPARE(tree.addFolderChain(QStringLiteral("long"), longName, 25, "f", 1), 25);
+        QString bottom = QStringLiteral("long");
+        for (int i = 0; i < 25; ++i)
+            bottom += QLatin1Char('/') + QString::fromLatin1(longName);
+        // Made through handles: the paths are too long for the fixture's own calls.
+        const int chainEnd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        int current = chainEnd;
+        for (const QString &piece : tree.path(bottom).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+            const int next = ::openat(current, QFile::encodeName(piece).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            ::close(current);
+            current = next;
+            QVERIFY(current >= 0);
+        }
+        constexpr int kSiblings = 40;
+        for (int i = 0; i < kSiblings; ++i) {
+            const QByteArray sibling = "s" + QByteArray::number(i);
+            QCOMPARE(::mkdirat(current, sibling.constData(), 0755), 0);
+            QCOMPARE(::mkdirat(current, (sibling + "/inner").constData(), 0755), 0);
+            const int file = ::openat(current, (sibling + "/inner/file").constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            QVERIFY(file >= 0);
+            QCOMPARE(::ftruncate(file, i + 1), 0);
+            ::close(file);
+        }
+        ::close(current);
+
+        struct rlimit saved;
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        struct rlimit lowered = saved;
+        lowered.rlim_cur = 128; // an eighth of it: 16 kept handles
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        const Scan scan = runScan(tree.path(QStringLiteral("long")));
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+        verifyInvariants(scan);
+        QCOMPARE(scan.result.unreadFolderCount, 0);
+        QCOMPARE(scan.node("").totalFilesCount, 25 + kSiblings);
+        QCOMPARE(scan.node("").totalByteSize, 25 + kSiblings * (kSiblings + 1) / 2);
+        QCOMPARE(scan.result.folders.size(), 1 + 25 + 2 * kSiblings);
+    }
+
+    // A folder bound onto another path is the same directory there: its
+    // identity comes from the open folder, not from its parent's listing,
+    // which names the directory the mount covers.
+    void boundFolderSharesItsSourcesIdentity()
+    {
+        FixtureTree tree;
+        tree.addFile(QStringLiteral("source/file.bin"), 100);
+        const QString target = tree.addFolder(QStringLiteral("holder/mount"));
+        struct stat covered;
+        QCOMPARE(::stat(QFile::encodeName(target).constData(), &covered), 0);
+        if (::mount(QFile::encodeName(tree.path(QStringLiteral("source"))).constData(),
+                    QFile::encodeName(target).constData(), nullptr, MS_BIND, nullptr) != 0)
+            QSKIP("cannot bind-mount here (needs root)");
+        const auto unmount = qScopeGuard([&] { ::umount2(QFile::encodeName(target).constData(), MNT_DETACH); });
+        const Scan scan = runScan(tree.root());
+        verifyInvariants(scan);
+        const FolderNode &source = scan.node("source");
+        const FolderNode &mounted = scan.node("holder/mount");
+        QVERIFY(source.inodeNumber != 0);
+        QCOMPARE(mounted.deviceNumber, source.deviceNumber);
+        QCOMPARE(mounted.inodeNumber, source.inodeNumber);
+        QVERIFY(mounted.inodeNumber != quint64(covered.st_ino));
+        QCOMPARE(mounted.structuralFingerprint, source.structuralFingerprint);
     }
 
     void flagRaisedBeforeTheCall()

@@ -3,13 +3,19 @@
 // Builds small folder trees on disk for the tests: files are sparse, so a
 // "large" file costs no disk space.
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class FixtureTree {
 public:
@@ -21,7 +27,16 @@ public:
         QVERIFY2(m_dir.isValid(), "cannot create a temporary folder");
     }
 
+    // Qt's own clean-up names entries by text and cannot remove names that
+    // are not UTF-8 or paths beyond the system's limit; rm can.
+    ~FixtureTree()
+    {
+        if (m_holdsRawNames)
+            QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), root()});
+    }
+
     QString root() const { return QDir::cleanPath(m_dir.path()); }
+    QByteArray rootBytes() const { return QFile::encodeName(root()); }
     QString path(const QString &relative) const
     {
         return relative.isEmpty() ? root() : root() + QLatin1Char('/') + relative;
@@ -73,6 +88,70 @@ public:
         return file.write(bytes) == bytes.size();
     }
 
+    // A file of `size` zero bytes at `relative`, given as bytes so that its
+    // names need not be UTF-8; parents are made.
+    bool addFileBytes(const QByteArray &relative, qint64 size) const
+    {
+        const qsizetype slash = relative.lastIndexOf('/');
+        if (slash > 0 && !addFolderBytes(relative.left(slash)))
+            return false;
+        m_holdsRawNames = true;
+        const int descriptor = ::open((rootBytes() + '/' + relative).constData(),
+                                      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (descriptor < 0)
+            return false;
+        const bool sized = ::ftruncate(descriptor, off_t(size)) == 0;
+        ::close(descriptor);
+        return sized;
+    }
+
+    // The folder `relative`, given as bytes, with its parents.
+    bool addFolderBytes(const QByteArray &relative) const
+    {
+        m_holdsRawNames = true;
+        QByteArray path = rootBytes();
+        for (const QByteArray &name : relative.split('/')) {
+            path += '/' + name;
+            if (::mkdir(path.constData(), 0755) != 0 && errno != EEXIST)
+                return false;
+        }
+        return true;
+    }
+
+    // `depth` folders named `name`, each inside the one before, starting in
+    // the folder `relative` (made when missing), each holding one file
+    // `fileName` of `fileSize` bytes. Made through open handles, so the
+    // chain may reach far deeper than any path can name. Returns how many
+    // levels were made.
+    int addFolderChain(const QString &relative, const QByteArray &name, int depth, const QByteArray &fileName,
+                       qint64 fileSize) const
+    {
+        m_holdsRawNames = true;
+        int current = ::open(QFile::encodeName(addFolder(relative)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        int made = 0;
+        while (current >= 0 && made < depth) {
+            if (::mkdirat(current, name.constData(), 0755) != 0)
+                break;
+            const int next = ::openat(current, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(current);
+            current = next;
+            if (current < 0)
+                break;
+            const int file = ::openat(current, fileName.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (file < 0)
+                break;
+            const bool sized = ::ftruncate(file, off_t(fileSize)) == 0;
+            ::close(file);
+            if (!sized)
+                break;
+            ++made;
+        }
+        if (current >= 0)
+            ::close(current);
+        return made;
+    }
+
 private:
     QTemporaryDir m_dir;
+    mutable bool m_holdsRawNames = false;
 };

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <thread>
 
 using qv::platform::RawDirEntry;
@@ -271,30 +272,176 @@ private slots:
         QCOMPARE(listing.byName().size(), count);
     }
 
-    void nameThatIsNotUtf8DoesNotStopTheListing()
+    // Bytes that are not UTF-8 read as U+EF00 plus the byte and encode back
+    // to themselves, so the entry's path reopens the very file.
+    void nameThatIsNotUtf8IsKeptExactly()
     {
         FixtureTree tree;
         tree.addFile(QStringLiteral("good.txt"), 3);
-        const QByteArray badName = QFile::encodeName(tree.root()) + "/bad\xff\xfe.txt";
-        const int descriptor = ::open(badName.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-        QVERIFY(descriptor >= 0);
-        QCOMPARE(::write(descriptor, "abcd", 4), ssize_t(4));
-        ::close(descriptor);
+        QVERIFY(tree.addFileBytes("bad\xff\xfe.txt", 4));
+        QVERIFY(tree.addFileBytes("bad\xfe\xff.txt", 6));
         tree.addFile(QStringLiteral("zzz.txt"), 1);
 
         const Listing listing = list(tree.root(), false);
-        ::unlink(badName.constData()); // the temporary folder's clean-up cannot name it
         QVERIFY(listing.result);
-        QCOMPARE(listing.entries.size(), 3);
+        QCOMPARE(listing.entries.size(), 4);
         const QMap<QString, RawDirEntry> entries = listing.byName();
-        QVERIFY(entries.contains(QStringLiteral("good.txt")));
-        QVERIFY(entries.contains(QStringLiteral("zzz.txt")));
-        const QString replaced = QStringLiteral("bad") + QChar(QChar::ReplacementCharacter);
-        const auto bad = std::find_if(listing.entries.cbegin(), listing.entries.cend(),
-                                      [&](const RawDirEntry &entry) { return entry.name.startsWith(replaced); });
-        QVERIFY(bad != listing.entries.cend());
-        QVERIFY(bad->name.endsWith(QStringLiteral(".txt")));
-        QCOMPARE(bad->size, qint64(4));
+        const QString first = QStringLiteral("bad") + QChar(0xEFFF) + QChar(0xEFFE) + QStringLiteral(".txt");
+        const QString second = QStringLiteral("bad") + QChar(0xEFFE) + QChar(0xEFFF) + QStringLiteral(".txt");
+        QCOMPARE(entries.keys(), (QStringList{second, first, "good.txt", "zzz.txt"}));
+        QCOMPARE(entries[first].size, 4);
+        QCOMPARE(entries[second].size, 6);
+        QCOMPARE(qv::platform::encodeFileName(entries[first].absolutePath), tree.rootBytes() + "/bad\xff\xfe.txt");
+    }
+
+    void linkCountsOfEntries_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<quint32>("links");
+        QTest::newRow("single file") << "solo" << quint32(1);
+        QTest::newRow("hard-linked file") << "one" << quint32(3);
+        QTest::newRow("its other name") << "two" << quint32(3);
+        QTest::newRow("fifo") << "pipe" << quint32(1);
+        QTest::newRow("folder") << "folder" << quint32(0);
+        QTest::newRow("package") << "Tool.app" << quint32(0);
+        QTest::newRow("link") << "shortcut" << quint32(0);
+    }
+
+    void linkCountsOfEntries()
+    {
+        QFETCH(QString, name);
+        QFETCH(quint32, links);
+        FixtureTree tree;
+        tree.addFile(QStringLiteral("solo"), 1);
+        tree.addFile(QStringLiteral("one"), 1);
+        tree.addFile(QStringLiteral("folder/inner"), 1);
+        tree.addFolder(QStringLiteral("Tool.app"));
+        for (const char *other : {"/two", "/folder/three"})
+            QCOMPARE(::link((tree.rootBytes() + "/one").constData(), (tree.rootBytes() + other).constData()), 0);
+        QCOMPARE(::mkfifo((tree.rootBytes() + "/pipe").constData(), 0600), 0);
+        QVERIFY(tree.addSymlink(QStringLiteral("shortcut"), tree.path(QStringLiteral("one"))));
+        const QMap<QString, RawDirEntry> entries = list(tree.root(), false).byName();
+        QVERIFY(entries.contains(name));
+        QCOMPARE(entries[name].linkCount, links);
+    }
+
+    // A chain of folders whose path is longer than the system resolves in one
+    // call still opens by its path, and each level opens through its parent.
+    void handlesOpenPathsOfAnyLength()
+    {
+        FixtureTree tree;
+        const QByteArray name(200, 'd');
+        QCOMPARE(tree.addFolderChain(QStringLiteral("top"), name, 30, "f", 7), 30);
+        QString path = tree.path(QStringLiteral("top"));
+        for (int i = 0; i < 30; ++i)
+            path += QLatin1Char('/') + QString::fromLatin1(name);
+        QVERIFY(QFile::encodeName(path).size() > PATH_MAX);
+
+        const qv::platform::DirectoryHandle deep(path);
+        QVERIFY(deep.isOpen());
+        QStringList names;
+        const std::atomic<bool> cancelled{false};
+        QCOMPARE(qv::platform::enumerateDirectoryFast(deep, path, false, cancelled,
+                                                      [&](RawDirEntry &&entry) {
+                                                          names << entry.name;
+                                                          QCOMPARE(entry.size, 7);
+                                                      }),
+                 qv::platform::ListingOutcome::Complete);
+        QCOMPARE(names, QStringList{"f"});
+        QVERIFY(list(path, false).result);
+        QCOMPARE(qv::platform::fileKindAt(path), qv::platform::FileKind::Directory);
+        QCOMPARE(qv::platform::fileKindAt(path + QStringLiteral("/f")), qv::platform::FileKind::Regular);
+        QCOMPARE(qv::platform::fileKindAt(path + QStringLiteral("/missing")), qv::platform::FileKind::Missing);
+        QVERIFY(!qv::platform::DirectoryHandle(path + QStringLiteral("/f")).isOpen());
+
+        // The same directory, reached level by level from the top.
+        qv::platform::DirectoryHandle walked(tree.path(QStringLiteral("top")));
+        for (int i = 0; i < 30; ++i)
+            walked = qv::platform::DirectoryHandle(walked, QString::fromLatin1(name));
+        quint64 device = 0, inode = 0, walkedDevice = 0, walkedInode = 0;
+        QVERIFY(deep.identify(device, inode));
+        QVERIFY(walked.identify(walkedDevice, walkedInode));
+        QCOMPARE(walkedDevice, device);
+        QCOMPARE(walkedInode, inode);
+        struct stat top;
+        QCOMPARE(::stat(QFile::encodeName(tree.path(QStringLiteral("top"))).constData(), &top), 0);
+        QCOMPARE(device, quint64(top.st_dev));
+        QVERIFY(inode != quint64(top.st_ino));
+    }
+
+    void subdirectoryHandleOpensByName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("plain") << "sub" << true;
+        QTest::newRow("not UTF-8") << QStringLiteral("caf") + QChar(0xEFE9) << true;
+        QTest::newRow("link to a folder") << "shortcut" << false;
+        QTest::newRow("a file") << "file.txt" << false;
+        QTest::newRow("missing") << "gone" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void subdirectoryHandleOpensByName()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, opens);
+        FixtureTree tree;
+        tree.addFile(QStringLiteral("sub/x"), 1);
+        tree.addFile(QStringLiteral("file.txt"), 1);
+        QVERIFY(tree.addFileBytes("caf\xe9/x", 1));
+        QVERIFY(tree.addSymlink(QStringLiteral("shortcut"), tree.path(QStringLiteral("sub"))));
+        const qv::platform::DirectoryHandle parent(tree.root());
+        const qv::platform::DirectoryHandle child(parent, name);
+        QCOMPARE(child.isOpen(), opens);
+        quint64 device = 0, inode = 0;
+        QCOMPARE(child.identify(device, inode), opens);
+        if (!opens)
+            return;
+        struct stat attributes;
+        QCOMPARE(::stat(qv::platform::encodeFileName(tree.path(name)).constData(), &attributes), 0);
+        QCOMPARE(inode, quint64(attributes.st_ino));
+        QCOMPARE(device, quint64(attributes.st_dev));
+    }
+
+    void listingOutcomes()
+    {
+        FixtureTree tree;
+        tree.addFile(QStringLiteral("open/a"), 1);
+        tree.addFile(QStringLiteral("listOnly/secret"), 2);
+        tree.addFolder(QStringLiteral("listOnly/sub"));
+        const std::atomic<bool> idle{false};
+        const std::atomic<bool> raised{true};
+        const auto count = [](int &calls) { return [&calls](RawDirEntry &&) { ++calls; }; };
+
+        int calls = 0;
+        QCOMPARE(qv::platform::enumerateDirectoryFast(qv::platform::DirectoryHandle(), tree.root(), false, idle, count(calls)),
+                 qv::platform::ListingOutcome::NotOpen);
+        const QString open = tree.path(QStringLiteral("open"));
+        QCOMPARE(qv::platform::enumerateDirectoryFast(qv::platform::DirectoryHandle(open), open, false, raised, count(calls)),
+                 qv::platform::ListingOutcome::Cancelled);
+        QCOMPARE(calls, 0);
+        QCOMPARE(qv::platform::enumerateDirectoryFast(qv::platform::DirectoryHandle(open), open, false, idle, count(calls)),
+                 qv::platform::ListingOutcome::Complete);
+        QCOMPARE(calls, 1);
+
+        // Names can be read but not examined: the folder is not known in full.
+        const QString listOnly = tree.path(QStringLiteral("listOnly"));
+        QVERIFY(QFile::setPermissions(listOnly, QFileDevice::ReadOwner | QFileDevice::ReadOther));
+        bool dropped = false;
+        qv::platform::ListingOutcome outcome = qv::platform::ListingOutcome::Complete;
+        QStringList names;
+        std::thread reader([&] {
+            dropped = dropPermissionOverride();
+            const qv::platform::DirectoryHandle handle(listOnly);
+            outcome = qv::platform::enumerateDirectoryFast(handle, listOnly, false, idle,
+                                                           [&](RawDirEntry &&entry) { names << entry.name; });
+        });
+        reader.join();
+        QFile::setPermissions(listOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (!dropped)
+            QSKIP("cannot give up the right to bypass folder permissions");
+        QCOMPARE(outcome, qv::platform::ListingOutcome::Incomplete);
+        QCOMPARE(names, QStringList{"sub"});
     }
 
     void unopenablePathGivesFalseAndNoEntries_data()

@@ -89,6 +89,55 @@ private slots:
         QVERIFY(!listing.readAttributes(2, gone));
     }
 
+    // Names that are not UTF-8 keep their bytes: they sort by them, read as
+    // U+EF00 plus each such byte, and the folder reopens by the text path.
+    void namesThatAreNotUtf8AreKeptExactly()
+    {
+        FixtureTree tree;
+        QVERIFY(tree.addFileBytes("d/caf\xe9/x", 4));
+        QVERIFY(tree.addFileBytes("d/caf\xe8", 2));
+        QVERIFY(tree.addFileBytes("d/cafe", 1));
+        const SortedDirectoryListing listing(tree.path(QStringLiteral("d")), true);
+        const QString e8 = QStringLiteral("caf") + QChar(0xEFE8);
+        const QString e9 = QStringLiteral("caf") + QChar(0xEFE9);
+        QCOMPARE(namesOf(listing), (QStringList{"cafe", e8, e9}));
+        QCOMPARE(listing.kind(2), SortedDirectoryListing::Kind::Directory);
+        const SortedDirectoryListing child(listing, 2, true);
+        QCOMPARE(namesOf(child), QStringList{QStringLiteral("x")});
+        const SortedDirectoryListing byPath(tree.path(QStringLiteral("d/") + e9), true);
+        QVERIFY(byPath.isOpen());
+        QCOMPARE(namesOf(byPath), QStringList{QStringLiteral("x")});
+        RawDirEntry file;
+        QVERIFY(byPath.readAttributes(0, file));
+        QCOMPARE(file.size, 4);
+    }
+
+    void linkCountsAndLongPaths()
+    {
+        FixtureTree tree;
+        const QByteArray name(250, 'l');
+        QCOMPARE(tree.addFolderChain(QStringLiteral("top"), name, 20, "f", 3), 20);
+        QString path = tree.path(QStringLiteral("top"));
+        for (int i = 0; i < 20; ++i)
+            path += QLatin1Char('/') + QString::fromLatin1(name);
+        const SortedDirectoryListing deep(path, true);
+        QVERIFY(deep.isOpen());
+        QVERIFY(deep.isComplete());
+        QCOMPARE(namesOf(deep), QStringList{QStringLiteral("f")});
+        RawDirEntry single;
+        QVERIFY(deep.readAttributes(0, single));
+        QCOMPARE(single.linkCount, 1u);
+
+        tree.addFile(QStringLiteral("d/a"), 5);
+        QCOMPARE(::link(QFile::encodeName(tree.path(QStringLiteral("d/a"))).constData(),
+                        QFile::encodeName(tree.path(QStringLiteral("d/b"))).constData()), 0);
+        const SortedDirectoryListing linked(tree.path(QStringLiteral("d")), true);
+        RawDirEntry a;
+        QVERIFY(linked.readAttributes(0, a));
+        QCOMPARE(a.linkCount, 2u);
+        QCOMPARE(a.size, 5);
+    }
+
     void unopenableDirectoryHasNoEntries()
     {
         FixtureTree tree;
