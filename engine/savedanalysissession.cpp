@@ -107,6 +107,10 @@ Enum readEnum(const QJsonValue &value, Enum catchAll, std::optional<Enum> (*from
 QJsonObject fileItemToJson(const FileItem &item)
 {
     QJsonObject object;
+    // Written only when set, so that files without other names keep the
+    // file object as it always was.
+    if (item.hasOtherLinks)
+        object.insert(QLatin1String("hasOtherLinks"), true);
     if (item.modificationDate && item.modificationDate->isValid())
         object.insert(QLatin1String("modificationDate"), timeText(*item.modificationDate));
     object.insert(QLatin1String("name"), item.name);
@@ -126,6 +130,7 @@ FileItem fileItemFromJson(const QJsonObject &object)
         if (parsed.isValid())
             item.modificationDate = parsed;
     }
+    item.hasOtherLinks = readBool(object.value(QLatin1String("hasOtherLinks")), false);
     item.name = readText(object.value(QLatin1String("name")));
     item.relativePath = readText(object.value(QLatin1String("relativePath")));
     const QJsonValue hash = object.value(QLatin1String("sampleHash"));
@@ -181,6 +186,10 @@ QJsonObject folderNodeToJson(const FolderNode &node)
     object.insert(QLatin1String("subfolderCount"), node.subfolderCount);
     object.insert(QLatin1String("totalByteSize"), node.totalByteSize);
     object.insert(QLatin1String("totalFilesCount"), node.totalFilesCount);
+    // Only folders that hold unread ones carry the count: sessions of fully
+    // read scans are written as they always were, and older ones read as 0.
+    if (node.unreadFolderCount != 0)
+        object.insert(QLatin1String("unreadFolderCount"), node.unreadFolderCount);
     object.insert(QLatin1String("url"), QUrl::fromLocalFile(node.path).toString());
     return object;
 }
@@ -215,6 +224,7 @@ FolderNode folderNodeFromJson(const QJsonObject &object)
     node.subfolderCount = readInt(object.value(QLatin1String("subfolderCount")), 0);
     node.totalByteSize = readInt64(object.value(QLatin1String("totalByteSize")), 0);
     node.totalFilesCount = readInt(object.value(QLatin1String("totalFilesCount")), 0);
+    node.unreadFolderCount = readInt(object.value(QLatin1String("unreadFolderCount")), 0);
     return node;
 }
 

@@ -1,6 +1,9 @@
 #include "savedanalysissession.h"
 
 #include "fifoguard.h"
+#include "fixturetree.h"
+#include "platform/platform.h"
+#include "scannerengine.h"
 #include "smallfilesystem.h"
 
 #include <QDir>
@@ -72,6 +75,7 @@ void compareFiles(const FileItem &actual, const FileItem &expected)
     QCOMPARE(actual.relativePath, expected.relativePath);
     QCOMPARE(actual.name, expected.name);
     QCOMPARE(actual.size, expected.size);
+    QCOMPARE(actual.hasOtherLinks, expected.hasOtherLinks);
     QCOMPARE(actual.sampleHash, expected.sampleHash);
     QCOMPARE(actual.modificationDate.has_value(), expected.modificationDate.has_value());
     if (expected.modificationDate) {
@@ -91,6 +95,7 @@ void compareFolders(const FolderNode &actual, const FolderNode &expected)
     QCOMPARE(actual.totalByteSize, qint64(double(expected.totalByteSize)));
     QCOMPARE(actual.subfolderCount, expected.subfolderCount);
     QCOMPARE(actual.structuralFingerprint, expected.structuralFingerprint);
+    QCOMPARE(actual.unreadFolderCount, expected.unreadFolderCount);
     QCOMPARE(actual.descendantFiles.keys().size(), expected.descendantFiles.size());
     for (auto it = expected.descendantFiles.constBegin(); it != expected.descendantFiles.constEnd(); ++it) {
         QVERIFY2(actual.descendantFiles.contains(it.key()), qPrintable(it.key()));
@@ -664,6 +669,110 @@ private slots:
         QVERIFY(!SavedAnalysisSession::fromJson(bytes, &error).has_value());
         QCOMPARE(error, expected);
         QVERIFY(!SavedAnalysisSession::fromJson(bytes, nullptr).has_value());
+    }
+
+    // A scan of names that are not UTF-8 is stored and read back to the same
+    // texts, and the folders reopen by the paths read back.
+    void scanWithNamesThatAreNotUtf8RoundTrips()
+    {
+        FixtureTree tree;
+        QVERIFY(tree.addFileBytes("caf\xe9/x\xff.bin", 3));
+        QVERIFY(tree.addFileBytes("caf\xe8/y.bin", 4));
+        tree.addFile(QStringLiteral("plain.txt"), 5);
+        const std::atomic<bool> never{false};
+        const ScanResult scan = ScannerEngine::scan(tree.root(), AnalyzerSettings{}, never);
+        QVERIFY(scan.success);
+        QCOMPARE(scan.folders.size(), 3);
+
+        SavedAnalysisSession session;
+        session.folderAPath = tree.root();
+        session.scannedNodesA = scan.folders;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("names.qvsession"));
+        QString error;
+        QVERIFY2(session.saveToFile(path, &error), qPrintable(error));
+        const std::optional<SavedAnalysisSession> loaded = SavedAnalysisSession::loadFromFile(path, &error);
+        QVERIFY2(loaded.has_value(), qPrintable(error));
+        QCOMPARE(loaded->scannedNodesA.size(), 3);
+        for (int i = 0; i < 3; ++i)
+            compareFolders(loaded->scannedNodesA.at(i), scan.folders.at(i));
+
+        const QString e9 = QStringLiteral("caf") + QChar(0xEFE9);
+        const auto cafe = std::find_if(loaded->scannedNodesA.cbegin(), loaded->scannedNodesA.cend(),
+                                       [&](const FolderNode &node) { return node.relativePathFromRoot == e9; });
+        QVERIFY(cafe != loaded->scannedNodesA.cend());
+        QCOMPARE(platform::encodeFileName(cafe->path), tree.rootBytes() + "/caf\xe9");
+        QStringList names;
+        qint64 size = -1;
+        QVERIFY(platform::enumerateDirectoryFast(cafe->path, true, never, [&](platform::RawDirEntry &&entry) {
+            names << entry.name;
+            size = entry.size;
+        }));
+        QCOMPARE(names, QStringList{QStringLiteral("x") + QChar(0xEFFF) + QStringLiteral(".bin")});
+        QCOMPARE(size, 3);
+        QCOMPARE(cafe->descendantFiles.keys(), names);
+    }
+
+    // Unread folders and hard links are written only where they are, so the
+    // files of ordinary scans keep their form; sessions without them read as none.
+    void unreadCountAndLinksAreOptionalKeys()
+    {
+        SavedAnalysisSession session;
+        FolderNode plain;
+        FolderNode unread;
+        unread.unreadFolderCount = 3;
+        FileItem single = file(QStringLiteral("single.bin"), 1);
+        FileItem linked = file(QStringLiteral("linked.bin"), 2);
+        linked.hasOtherLinks = true;
+        plain.descendantFiles.insert(single.name, single);
+        unread.descendantFiles.insert(linked.name, linked);
+        session.scannedNodesA = {plain, unread};
+
+        const QJsonObject root = parseObject(session.toJson());
+        const QJsonArray nodes = root.value(QLatin1String("scannedNodesA")).toArray();
+        const QJsonObject plainObject = nodes.at(0).toObject();
+        const QJsonObject unreadObject = nodes.at(1).toObject();
+        QVERIFY(!plainObject.contains(QLatin1String("unreadFolderCount")));
+        QCOMPARE(unreadObject.value(QLatin1String("unreadFolderCount")), QJsonValue(3));
+        const auto fileObject = [](const QJsonObject &folder, const QString &name) {
+            return folder.value(QLatin1String("descendantFiles")).toObject().value(name).toObject();
+        };
+        QVERIFY(!fileObject(plainObject, single.name).contains(QLatin1String("hasOtherLinks")));
+        QCOMPARE(fileObject(unreadObject, linked.name).value(QLatin1String("hasOtherLinks")), QJsonValue(true));
+
+        const SavedAnalysisSession back = read(session.toJson());
+        compareFolders(back.scannedNodesA.at(0), plain);
+        compareFolders(back.scannedNodesA.at(1), unread);
+    }
+
+    void unreadCountAndLinksReading_data()
+    {
+        QTest::addColumn<QByteArray>("unreadValue");
+        QTest::addColumn<QByteArray>("linksValue");
+        QTest::addColumn<int>("unread");
+        QTest::addColumn<bool>("links");
+        QTest::newRow("absent") << QByteArray() << QByteArray() << 0 << false;
+        QTest::newRow("set") << QByteArray("7") << QByteArray("true") << 7 << true;
+        QTest::newRow("texts") << QByteArray("\"7\"") << QByteArray("\"true\"") << 0 << false;
+        QTest::newRow("fraction and false") << QByteArray("2.5") << QByteArray("false") << 0 << false;
+    }
+
+    void unreadCountAndLinksReading()
+    {
+        QFETCH(QByteArray, unreadValue);
+        QFETCH(QByteArray, linksValue);
+        QFETCH(int, unread);
+        QFETCH(bool, links);
+        QByteArray fileMembers = "\"size\":1";
+        if (!linksValue.isEmpty())
+            fileMembers += ",\"hasOtherLinks\":" + linksValue;
+        QByteArray folderMembers = "\"descendantFiles\":{\"f\":{" + fileMembers + "}}";
+        if (!unreadValue.isEmpty())
+            folderMembers += ",\"unreadFolderCount\":" + unreadValue;
+        const SavedAnalysisSession session = read("{\"scannedNodesA\":[{" + folderMembers + "}]}");
+        QCOMPARE(session.scannedNodesA.size(), 1);
+        QCOMPARE(session.scannedNodesA.at(0).unreadFolderCount, unread);
+        QCOMPARE(session.scannedNodesA.at(0).descendantFiles.value(QStringLiteral("f")).hasOtherLinks, links);
     }
 
     void saveAndLoad()
