@@ -10,9 +10,7 @@
 #include "scannerengine.h"
 #include "platform/platform.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QFuture>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -52,7 +50,14 @@ CommandResult scanFailure(const ScanResult &scan, const QString &fallback)
                                   scan.errorMessage.isEmpty() ? fallback : scan.errorMessage, {});
 }
 
-bool isDirectory(const QString &path) { return QFileInfo(path).isDir(); }
+bool isDirectory(const QString &path) { return platform::fileKindAt(path) == platform::FileKind::Directory; }
+
+// The progress line that names the folders a scan could not read.
+void reportUnreadFolders(const ScanResult &scan, const ExecutionOptions &options)
+{
+    if (options.progress && scan.unreadFolderCount > 0)
+        options.progress(ScannerEngine::describeUnreadFolders(scan.unreadFolderCount, scan.firstUnreadFolderPaths));
+}
 
 double secondsOf(const QElapsedTimer &timer) { return double(timer.elapsed()) / 1000.0; }
 
@@ -64,7 +69,7 @@ CommandResult handleScanSingle(const QJsonObject &args, const ExecutionOptions &
     if (!window.ok)
         return paginationFailure(window);
 
-    const QString root = QDir(args.value(QStringLiteral("path")).toString()).absolutePath();
+    const QString root = platform::absoluteCleanPath(args.value(QStringLiteral("path")).toString());
     if (!isDirectory(root)) {
         return CommandResult::failure(ExitCode::NotFound, QStringLiteral("PATH_NOT_FOUND"),
                                       QStringLiteral("Directory not found: %1").arg(root),
@@ -82,6 +87,7 @@ CommandResult handleScanSingle(const QJsonObject &args, const ExecutionOptions &
     const ScanResult scan = ScannerEngine::scan(root, settings, cancelled, {});
     if (!scan.success)
         return scanFailure(scan, QStringLiteral("Failed to scan directory."));
+    reportUnreadFolders(scan, options);
 
     const ComparisonEngine engine(settings);
     const ComparisonResult comparison =
@@ -101,8 +107,8 @@ CommandResult handleScanCompare(const QJsonObject &args, const ExecutionOptions 
     if (!window.ok)
         return paginationFailure(window);
 
-    const QString rootA = QDir(args.value(QStringLiteral("path_a")).toString()).absolutePath();
-    const QString rootB = QDir(args.value(QStringLiteral("path_b")).toString()).absolutePath();
+    const QString rootA = platform::absoluteCleanPath(args.value(QStringLiteral("path_a")).toString());
+    const QString rootB = platform::absoluteCleanPath(args.value(QStringLiteral("path_b")).toString());
     if (!isDirectory(rootA)) {
         return CommandResult::failure(ExitCode::NotFound, QStringLiteral("PATH_NOT_FOUND"),
                                       QStringLiteral("Source A directory not found: %1").arg(rootA),
@@ -148,6 +154,8 @@ CommandResult handleScanCompare(const QJsonObject &args, const ExecutionOptions 
         return scanFailure(scanA, QStringLiteral("Failed to scan Source A."));
     if (!scanB.success)
         return scanFailure(scanB, QStringLiteral("Failed to scan Source B."));
+    reportUnreadFolders(scanA, options);
+    reportUnreadFolders(scanB, options);
 
     const ComparisonEngine engine(settings);
     const double seconds = secondsOf(timer);

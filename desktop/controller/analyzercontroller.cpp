@@ -3,6 +3,7 @@
 #include "analysisjob.h"
 #include "platform/platform.h"
 #include "reportgenerator.h"
+#include "scannerengine.h"
 #include "saturatingmath.h"
 #include "searchtext.h"
 #include "treehierarchybuilder.h"
@@ -43,6 +44,26 @@ bool matchesQuery(const FolderMatch &match, const QString &query)
     return loweredContains(match.folderA.name, query) || loweredContains(match.folderB.name, query)
            || loweredContains(match.folderA.relativePathFromRoot, query)
            || loweredContains(match.folderB.relativePathFromRoot, query);
+}
+
+// The status text that names the folders the scans could not read, the
+// first few of them by path; empty when every folder was read. An unread
+// folder is told by its fingerprint, which a saved session keeps as well.
+QString unreadFoldersStatus(const QList<FolderNode> &nodesA, const QList<FolderNode> &nodesB)
+{
+    constexpr qsizetype kShownPaths = 3;
+    int count = 0;
+    QStringList shown;
+    for (const QList<FolderNode> *nodes : {&nodesA, &nodesB}) {
+        for (const FolderNode &node : *nodes) {
+            if (!node.structuralFingerprint.startsWith(kUnreadFolderFingerprintPrefix))
+                continue;
+            ++count;
+            if (shown.size() < kShownPaths)
+                shown.append(node.path);
+        }
+    }
+    return count == 0 ? QString() : ScannerEngine::describeUnreadFolders(count, shown);
 }
 
 } // namespace
@@ -550,6 +571,11 @@ void AnalyzerController::installResults(QList<FolderNode> nodesA, QList<FolderNo
     selectedTreeNode.reset();
     invalidateCaches();
     rebuildTrees();
+    // Results that rest on folders the scan could not read say so where the
+    // user looks first; otherwise the last status text stays.
+    const QString unread = unreadFoldersStatus(scannedNodesA, scannedNodesB);
+    if (!unread.isEmpty())
+        statusMessage = unread;
 }
 
 SavedAnalysisSession AnalyzerController::buildSessionSnapshot() const

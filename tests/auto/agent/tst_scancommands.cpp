@@ -6,9 +6,13 @@
 
 #include <QJsonArray>
 #include <QSet>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 
 namespace {
 
@@ -47,6 +51,32 @@ void buildBackupPair(const FixtureTree &tree)
         tree.addFile(QLatin1String(copy) + "/t2.bin", 1800);
     }
 }
+
+// Root runs the command as the user 65534, for whom permissions apply.
+bool canRunUnprivileged()
+{
+    return ::geteuid() == 0 && !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty();
+}
+
+// Gives `folders` no permissions for the test's length, and the tree's root
+// permissions that let others in.
+class LockedFolders {
+public:
+    LockedFolders(const FixtureTree &tree, const QStringList &folders) : m_folders(folders)
+    {
+        ::chmod(QFile::encodeName(tree.root()).constData(), 0755);
+        for (const QString &folder : m_folders)
+            ::chmod(QFile::encodeName(folder).constData(), 0);
+    }
+    ~LockedFolders()
+    {
+        for (const QString &folder : m_folders)
+            ::chmod(QFile::encodeName(folder).constData(), 0755);
+    }
+
+private:
+    QStringList m_folders;
+};
 
 } // namespace
 
@@ -288,6 +318,75 @@ private slots:
         if (internalB)
             expected.insert("internalB:" + tree.path("B/twin1") + "|" + tree.path("B/twin2"));
         QCOMPARE(internalPairs, expected);
+    }
+
+    void unreadFoldersAreNamedOnStandardError()
+    {
+        if (!canRunUnprivileged())
+            QSKIP("needs root and setpriv to scan as an unprivileged user");
+        FixtureTree tree;
+        for (const QString side : {"A", "B"}) {
+            tree.addFile(side + "/photos/p1.jpg", 1100);
+            tree.addFile(side + "/photos/p2.jpg", 1200);
+        }
+        tree.addFile("A/locked/kept.bin", 5000);
+        tree.addFile("B/locked/other.bin", 5000);
+        tree.addFile("B/more/locked/deep.bin", 5000);
+        const LockedFolders locks(tree, {tree.path("A/locked"), tree.path("B/locked"), tree.path("B/more/locked")});
+
+        const CliRun single = runAgentCommandUnprivileged("scan_single", {{"path", tree.path("A")}});
+        QCOMPARE(single.exitCode, 0);
+        QVERIFY2(single.err.contains("Scanning " + tree.path("A").toUtf8() + "\n1 folder could not be read, so what it "
+                                     "holds is unknown: " + tree.path("A/locked").toUtf8() + "\n"),
+                 single.err.constData());
+        QCOMPARE(summaryValue(single, "files_scanned_a"), 2);
+
+        const CliRun both = runAgentCommandUnprivileged("scan_compare", {{"path_a", tree.path("A")}, {"path_b", tree.path("B")}});
+        QCOMPARE(both.exitCode, 0);
+        QVERIFY2(both.err.contains("1 folder could not be read, so what it holds is unknown: "
+                                   + tree.path("A/locked").toUtf8() + "\n"),
+                 both.err.constData());
+        QVERIFY2(both.err.contains("2 folders could not be read, so what they hold is unknown: "
+                                   + tree.path("B/locked").toUtf8() + ", " + tree.path("B/more/locked").toUtf8() + "\n"),
+                 both.err.constData());
+        // The two roots differ only inside folders nobody could read: not an exact copy.
+        for (const QJsonValue &value : matchesOf(both)) {
+            const QJsonObject match = value.toObject();
+            QVERIFY(!(match.value("category").toString() == QStringLiteral("exactDuplicate")
+                      && match.value("folder_a_path").toString() == tree.path("A")));
+        }
+    }
+
+    void unreadableRootFailsNamingIt()
+    {
+        if (!canRunUnprivileged())
+            QSKIP("needs root and setpriv to scan as an unprivileged user");
+        FixtureTree tree;
+        tree.addFile("volume/data.bin", 100);
+        const LockedFolders locks(tree, {tree.path("volume")});
+        const CliRun run = runAgentCommandUnprivileged("scan_single", {{"path", tree.path("volume")}});
+        QCOMPARE(run.exitCode, 1);
+        QCOMPARE(run.errorCode(), QStringLiteral("SCAN_FAILED"));
+        QCOMPARE(run.errorMessage(), "Selected folder cannot be read: " + tree.path("volume"));
+    }
+
+    // Two copies whose folders named in Latin-1 hold different files: once
+    // such folders listed as empty and the copies came out as exact duplicates.
+    void copiesDifferingInsideALatin1FolderAreNoDuplicates()
+    {
+        FixtureTree tree;
+        for (const char *side : {"A", "B"})
+            tree.addFile(QLatin1String(side) + "/common.bin", 3000);
+        QVERIFY(tree.addFileBytes("A/caf\xe9/x.bin", 2000));
+        QVERIFY(tree.addFileBytes("B/caf\xe9/y.bin", 2000));
+        const CliRun run = runAgentCommand("scan_compare", {{"path_a", tree.path("A")}, {"path_b", tree.path("B")}});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(summaryValue(run, "files_scanned_a"), 2);
+        QCOMPARE(summaryValue(run, "files_scanned_b"), 2);
+        QCOMPARE(summaryValue(run, "exact_duplicates"), 0);
+        QCOMPARE(summaryValue(run, "reclaimable_bytes"), 0);
+        for (const QJsonValue &match : matchesOf(run))
+            QVERIFY(match.toObject().value("category").toString() != QStringLiteral("exactDuplicate"));
     }
 
     void distinctDevicesScanInParallel()

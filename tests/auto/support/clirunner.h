@@ -35,16 +35,16 @@ inline QString cliPath()
 // Starts quorvel-cli with `args`, feeds `input` to its standard input (then
 // closes it) and waits for it to end. A program that crashed or hung reports
 // exit code -1.
-inline CliRun runCli(const QStringList &args, const QByteArray &input = {},
-                     const QString &workingDirectory = {})
+inline CliRun runCliThrough(const QString &program, const QStringList &args, const QByteArray &input = {},
+                            const QString &workingDirectory = {})
 {
     CliRun run;
     QProcess process;
     if (!workingDirectory.isEmpty())
         process.setWorkingDirectory(workingDirectory);
-    process.start(cliPath(), args);
+    process.start(program, args);
     if (!process.waitForStarted(10000)) {
-        qWarning("cannot start %s", qPrintable(cliPath()));
+        qWarning("cannot start %s", qPrintable(program));
         return run;
     }
     if (!input.isEmpty())
@@ -64,12 +64,31 @@ inline CliRun runCli(const QStringList &args, const QByteArray &input = {},
     return run;
 }
 
+inline CliRun runCli(const QStringList &args, const QByteArray &input = {}, const QString &workingDirectory = {})
+{
+    return runCliThrough(cliPath(), args, input, workingDirectory);
+}
+
+inline QStringList agentCommandArguments(const QString &command, const QJsonObject &args, const QStringList &flags)
+{
+    return QStringList{QStringLiteral("agent"), QStringLiteral("run"), command, QStringLiteral("--json"),
+                       QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))}
+        + flags;
+}
+
 // `agent run <command> --json <args> <flags...>`, from `workingDirectory` when given.
 inline CliRun runAgentCommand(const QString &command, const QJsonObject &args, const QStringList &flags = {},
                               const QString &workingDirectory = {})
 {
-    QStringList arguments{QStringLiteral("agent"), QStringLiteral("run"), command, QStringLiteral("--json"),
-                          QString::fromUtf8(QJsonDocument(args).toJson(QJsonDocument::Compact))};
-    arguments += flags;
-    return runCli(arguments, {}, workingDirectory);
+    return runCli(agentCommandArguments(command, args, flags), {}, workingDirectory);
+}
+
+// The same as the unprivileged user 65534, through setpriv, so that folder
+// permissions apply; only root may do so.
+inline CliRun runAgentCommandUnprivileged(const QString &command, const QJsonObject &args)
+{
+    return runCliThrough(QStringLiteral("setpriv"),
+                         QStringList{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                                     QStringLiteral("--clear-groups"), cliPath()}
+                             + agentCommandArguments(command, args, {}));
 }

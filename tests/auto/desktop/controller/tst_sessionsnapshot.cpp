@@ -66,6 +66,48 @@ AnalyzerSettings tunedSettings()
 class tst_SessionSnapshot : public QObject {
     Q_OBJECT
 private slots:
+    void unreadFoldersShowInTheStatusText_data()
+    {
+        QTest::addColumn<QStringList>("unreadA");
+        QTest::addColumn<QStringList>("unreadB");
+        QTest::addColumn<QString>("status");
+        const QString before = QStringLiteral("Comparing Source A and Source B...");
+        QTest::newRow("none") << QStringList{} << QStringList{} << before;
+        QTest::newRow("one") << QStringList{"locked"} << QStringList{}
+                             << "1 folder could not be read, so what it holds is unknown: /vol/A/locked";
+        QTest::newRow("four on both sides")
+            << QStringList{"x", "x/y"} << QStringList{"p", "q"}
+            << "4 folders could not be read, so what they hold is unknown: /vol/A/x, /vol/A/x/y, /vol/B/p and 1 more";
+    }
+
+    void unreadFoldersShowInTheStatusText()
+    {
+        QFETCH(QStringList, unreadA);
+        QFETCH(QStringList, unreadB);
+        QFETCH(QString, status);
+        const auto side = [](const QString &root, const QStringList &unread) {
+            QList<FolderNode> nodes{folder(root, QString()), folder(root, QStringLiteral("plain"))};
+            nodes[0].unreadFolderCount = int(unread.size());
+            for (const QString &relative : unread) {
+                nodes.append(folder(root, relative, 0, 0));
+                nodes.last().unreadFolderCount = 1;
+                nodes.last().structuralFingerprint = kUnreadFolderFingerprintPrefix + QUuid::createUuid().toString();
+            }
+            return nodes;
+        };
+        AnalyzerController controller;
+        controller.statusMessage = QStringLiteral("Comparing Source A and Source B...");
+        controller.loadResultsForTesting({}, AnalysisSummary{}, side(QStringLiteral("/vol/A"), unreadA),
+                                         side(QStringLiteral("/vol/B"), unreadB));
+        QCOMPARE(controller.statusMessage, status);
+
+        // A reopened session still knows; a restore starts from an empty text.
+        AnalyzerController restored;
+        restored.statusMessage = QStringLiteral("Comparing Source A and Source B...");
+        restored.restoreSession(controller.buildSessionSnapshot());
+        QCOMPARE(restored.statusMessage, unreadA.isEmpty() && unreadB.isEmpty() ? QString() : status);
+    }
+
     void snapshotFileRestoreRoundTrip()
     {
         const Results r;
