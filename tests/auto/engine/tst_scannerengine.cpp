@@ -4,6 +4,10 @@
 #include "platform/platform.h"
 
 #include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
 #include <QScopeGuard>
 #include <QThreadPool>
 #include <QtTest>
@@ -15,7 +19,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
+#include <optional>
+#include <cstdio>
+#include <cstring>
 
 #include <atomic>
 #include <chrono>
@@ -153,22 +161,108 @@ void verifyInvariants(const Scan &scan)
     }
 }
 
-// Runs `body` as an ordinary user: as root in a child process that gives up
-// its rights, so permissions are honoured. Returns the body's exit code.
-int runUnprivileged(const std::function<int()> &body)
+constexpr char kScanHelperSwitch[] = "--scan-as-helper";
+
+// The helper side: scans `root` and prints what the tests below look at, as
+// one JSON object.
+int printScan(const QString &root)
 {
-    if (::geteuid() != 0)
-        return body();
+    const Scan scan = runScan(root);
+    QJsonArray folders;
+    for (const FolderNode &node : scan.result.folders) {
+        folders.append(QJsonObject{{"relative", node.relativePathFromRoot},
+                                   {"path", node.path},
+                                   {"fingerprint", node.structuralFingerprint},
+                                   {"unread", node.unreadFolderCount},
+                                   {"files", node.totalFilesCount},
+                                   {"bytes", node.totalByteSize},
+                                   {"subfolders", node.subfolderCount}});
+    }
+    const QJsonObject out{{"success", scan.result.success},
+                          {"error", scan.result.errorMessage},
+                          {"unread", scan.result.unreadFolderCount},
+                          {"unreadPaths", QJsonArray::fromStringList(scan.result.firstUnreadFolderPaths)},
+                          {"folders", folders}};
+    std::fputs(QJsonDocument(out).toJson(QJsonDocument::Compact).constData(), stdout);
+    return 0;
+}
+
+// Runs `command` (its program given by absolute path) and gives its standard
+// output, or nothing when it did not end with 0. Started by fork and exec
+// rather than QProcess: ThreadSanitizer, which watches these tests, cannot
+// follow how QProcess starts a child.
+std::optional<QByteArray> runProgram(const QStringList &command)
+{
+    std::vector<QByteArray> arguments;
+    for (const QString &argument : command)
+        arguments.push_back(QFile::encodeName(argument));
+    std::vector<char *> argv;
+    for (QByteArray &argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0)
+        return std::nullopt;
     const pid_t child = ::fork();
     if (child == 0) {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(90);
-        ::_exit(body());
+        ::dup2(output[1], STDOUT_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
     }
+    ::close(output[1]);
+    QByteArray out;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        out.append(buffer, qsizetype(got));
+    }
+    ::close(output[0]);
     int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
-        return 91;
-    return WEXITSTATUS(status);
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return out;
+}
+
+// Scans `root` as an ordinary user, so that permissions apply: this program
+// runs again as a helper, given up to the user 65534 by setpriv when the
+// tests run as root. Only the fields that printScan() prints are filled.
+Scan scanUnprivileged(const QString &root)
+{
+    Scan scan;
+    QStringList command{QCoreApplication::applicationFilePath(), QString::fromLatin1(kScanHelperSwitch), root};
+    if (::geteuid() == 0) {
+        command = QStringList{QStandardPaths::findExecutable(QStringLiteral("setpriv")), "--reuid=65534",
+                              "--regid=65534", "--clear-groups"}
+            + command;
+    }
+    const std::optional<QByteArray> printed = runProgram(command);
+    if (!printed) {
+        qWarning("the scan helper failed");
+        return scan;
+    }
+    const QJsonObject out = QJsonDocument::fromJson(*printed).object();
+    scan.result.success = out.value("success").toBool();
+    scan.result.errorMessage = out.value("error").toString();
+    scan.result.unreadFolderCount = out.value("unread").toInt();
+    for (const QJsonValue &path : out.value("unreadPaths").toArray())
+        scan.result.firstUnreadFolderPaths.append(path.toString());
+    for (const QJsonValue &value : out.value("folders").toArray()) {
+        const QJsonObject object = value.toObject();
+        FolderNode node;
+        node.relativePathFromRoot = object.value("relative").toString();
+        node.path = object.value("path").toString();
+        node.structuralFingerprint = object.value("fingerprint").toString();
+        node.unreadFolderCount = object.value("unread").toInt();
+        node.totalFilesCount = object.value("files").toInt();
+        node.totalByteSize = object.value("bytes").toInteger();
+        node.subfolderCount = object.value("subfolders").toInt();
+        scan.result.folders.append(node);
+        scan.byPath.insert(node.relativePathFromRoot, node);
+    }
+    return scan;
 }
 
 } // namespace
@@ -570,38 +664,34 @@ private slots:
         const QString locked = tree.path(QStringLiteral("locked"));
         QCOMPARE(::chmod(QFile::encodeName(tree.root()).constData(), 0755), 0);
         QCOMPARE(::chmod(QFile::encodeName(locked).constData(), mode_t(mode)), 0);
-        const QString root = tree.root();
-        const int code = runUnprivileged([root, locked] {
-            const Scan first = runScan(root);
-            const Scan second = runScan(root);
-            if (!first.result.success || first.result.folders.size() != 2)
-                return 1;
-            const FolderNode &lockedNode = first.node(QStringLiteral("locked"));
-            if (!isUnreadFingerprint(lockedNode.structuralFingerprint) || lockedNode.unreadFolderCount != 1
-                || lockedNode.totalFilesCount != 0)
-                return 2;
-            const FolderNode &rootNode = first.node(QString());
-            if (rootNode.totalFilesCount != 1 || rootNode.totalByteSize != 3 || rootNode.subfolderCount != 1
-                || rootNode.unreadFolderCount != 1)
-                return 3;
-            // The root hashes the unread folder's own text, so no other root can equal it.
-            if (rootNode.structuralFingerprint
-                != sha256Hex("F:a.txt:3\nD:locked:" + lockedNode.structuralFingerprint.toLatin1() + "\n"))
-                return 4;
-            if (first.result.unreadFolderCount != 1 || first.result.firstUnreadFolderPaths != QStringList{locked})
-                return 5;
-            if (second.node(QStringLiteral("locked")).structuralFingerprint == lockedNode.structuralFingerprint
-                || second.node(QString()).structuralFingerprint == rootNode.structuralFingerprint)
-                return 6;
-            return 0;
-        });
+        const Scan first = scanUnprivileged(tree.root());
+        const Scan second = scanUnprivileged(tree.root());
         QCOMPARE(::chmod(QFile::encodeName(locked).constData(), 0755), 0);
-        QCOMPARE(code, 0);
+
+        QVERIFY(first.result.success);
+        QCOMPARE(first.result.folders.size(), 2);
+        const FolderNode &lockedNode = first.node(QStringLiteral("locked"));
+        QVERIFY2(isUnreadFingerprint(lockedNode.structuralFingerprint), qPrintable(lockedNode.structuralFingerprint));
+        QCOMPARE(lockedNode.unreadFolderCount, 1);
+        QCOMPARE(lockedNode.totalFilesCount, 0);
+        const FolderNode &rootNode = first.node(QString());
+        QCOMPARE(rootNode.totalFilesCount, 1);
+        QCOMPARE(rootNode.totalByteSize, 3);
+        QCOMPARE(rootNode.subfolderCount, 1);
+        QCOMPARE(rootNode.unreadFolderCount, 1);
+        // The root hashes the unread folder's own text, so no other root can equal it.
+        QCOMPARE(rootNode.structuralFingerprint,
+                 sha256Hex("F:a.txt:3\nD:locked:" + lockedNode.structuralFingerprint.toLatin1() + "\n"));
+        QCOMPARE(first.result.unreadFolderCount, 1);
+        QCOMPARE(first.result.firstUnreadFolderPaths, QStringList{locked});
+        // Not even a second scan of the same tree gives the same fingerprints.
+        QVERIFY(second.node(QStringLiteral("locked")).structuralFingerprint != lockedNode.structuralFingerprint);
+        QVERIFY(second.node(QString()).structuralFingerprint != rootNode.structuralFingerprint);
     }
 
     void manyUnreadFoldersNameTheFirstOnes()
     {
-        // Twelve locked folders at depth 1 and one at depth 2: all are
+        // Twelve locked folders at depth 2 and one at depth 3: all are
         // counted, the paths stop at the limit, shallowest first.
         FixtureTree tree;
         QStringList locked;
@@ -612,27 +702,21 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(tree.root()).constData(), 0755), 0);
         for (const QString &folder : locked)
             QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0), 0);
-        const QString root = tree.root();
-        const int code = runUnprivileged([root, locked] {
-            const Scan scan = runScan(root);
-            if (!scan.result.success || scan.result.unreadFolderCount != 13)
-                return 1;
-            if (scan.node(QStringLiteral("top")).unreadFolderCount != 13
-                || scan.node(QStringLiteral("top/open")).unreadFolderCount != 1
-                || scan.node(QString()).unreadFolderCount != 13)
-                return 2;
-            const QStringList paths = scan.result.firstUnreadFolderPaths;
-            if (paths.size() != ScannerEngine::kListedUnreadFolders || paths.contains(locked.last()))
-                return 3;
-            for (const QString &path : paths) {
-                if (!locked.contains(path))
-                    return 4;
-            }
-            return 0;
-        });
+        const Scan scan = scanUnprivileged(tree.root());
         for (const QString &folder : locked)
             ::chmod(QFile::encodeName(folder).constData(), 0755);
-        QCOMPARE(code, 0);
+
+        QVERIFY(scan.result.success);
+        QCOMPARE(scan.result.unreadFolderCount, 13);
+        QCOMPARE(scan.node(QString()).unreadFolderCount, 13);
+        QCOMPARE(scan.node(QStringLiteral("top")).unreadFolderCount, 13);
+        QCOMPARE(scan.node(QStringLiteral("top/open")).unreadFolderCount, 1);
+        QCOMPARE(scan.node(QStringLiteral("top/open")).totalFilesCount, 1);
+        const QStringList paths = scan.result.firstUnreadFolderPaths;
+        QCOMPARE(paths.size(), ScannerEngine::kListedUnreadFolders);
+        QVERIFY(!paths.contains(locked.last()));
+        for (const QString &path : paths)
+            QVERIFY2(locked.contains(path), qPrintable(path));
     }
 
     void unreadableRootIsAnError_data()
@@ -650,14 +734,11 @@ private slots:
         tree.addFile(QStringLiteral("volume/file.txt"), 5);
         QCOMPARE(::chmod(QFile::encodeName(tree.root()).constData(), 0755), 0);
         QCOMPARE(::chmod(QFile::encodeName(root).constData(), mode_t(mode)), 0);
-        const int code = runUnprivileged([root] {
-            const Scan scan = runScan(root);
-            if (scan.result.success || scan.result.cancelled || !scan.result.folders.isEmpty())
-                return 1;
-            return scan.result.errorMessage == QStringLiteral("Selected folder cannot be read: ") + root ? 0 : 2;
-        });
+        const Scan scan = scanUnprivileged(root);
         QCOMPARE(::chmod(QFile::encodeName(root).constData(), 0755), 0);
-        QCOMPARE(code, 0);
+        QVERIFY(!scan.result.success);
+        QVERIFY(scan.result.folders.isEmpty());
+        QCOMPARE(scan.result.errorMessage, QStringLiteral("Selected folder cannot be read: ") + root);
     }
 
     // Far deeper than a path can name: every folder is opened through its
@@ -974,5 +1055,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_ScannerEngine)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], kScanHelperSwitch) == 0)
+        return printScan(QString::fromLocal8Bit(argv[2]));
+    tst_ScannerEngine test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_scannerengine.moc"

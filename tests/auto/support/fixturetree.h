@@ -8,14 +8,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <vector>
 
 class FixtureTree {
 public:
@@ -28,11 +31,11 @@ public:
     }
 
     // Qt's own clean-up names entries by text and cannot remove names that
-    // are not UTF-8 or paths beyond the system's limit; rm can.
+    // are not UTF-8 or paths beyond the system's limit.
     ~FixtureTree()
     {
         if (m_holdsRawNames)
-            QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), QStringLiteral("--"), root()});
+            removeContentsThroughHandles(rootBytes());
     }
 
     QString root() const { return QDir::cleanPath(m_dir.path()); }
@@ -152,6 +155,62 @@ public:
     }
 
 private:
+    // Empties the folder at `path` depth first, holding one open folder at a
+    // time and naming every entry relative to it, so no path grows with depth.
+    static void removeContentsThroughHandles(const QByteArray &path)
+    {
+        struct Level {
+            QByteArray name; // of this folder in its parent
+            std::vector<QByteArray> subfolders;
+            std::size_t next = 0;
+        };
+        const auto enter = [](int directory, QByteArray name) {
+            Level level{std::move(name), {}, 0};
+            DIR *listing = ::fdopendir(::dup(directory));
+            if (!listing)
+                return level;
+            while (const dirent *entry = ::readdir(listing)) {
+                const QByteArray entryName(entry->d_name);
+                if (entryName == "." || entryName == "..")
+                    continue;
+                if (::unlinkat(directory, entry->d_name, 0) != 0)
+                    level.subfolders.push_back(entryName);
+            }
+            ::closedir(listing);
+            return level;
+        };
+        int current = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (current < 0)
+            return;
+        std::vector<Level> levels;
+        levels.push_back(enter(current, QByteArray()));
+        while (current >= 0) {
+            Level &level = levels.back();
+            if (level.next < level.subfolders.size()) {
+                const QByteArray &name = level.subfolders[level.next++];
+                ::fchmodat(current, name.constData(), 0755, 0);
+                const int child = ::openat(current, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (child < 0)
+                    continue;
+                ::close(current);
+                current = child;
+                levels.push_back(enter(current, name));
+                continue;
+            }
+            const QByteArray name = level.name;
+            levels.pop_back();
+            if (levels.empty()) {
+                ::close(current);
+                break;
+            }
+            const int parent = ::openat(current, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ::close(current);
+            current = parent;
+            if (current >= 0)
+                ::unlinkat(current, name.constData(), AT_REMOVEDIR);
+        }
+    }
+
     QTemporaryDir m_dir;
     mutable bool m_holdsRawNames = false;
 };
