@@ -771,13 +771,9 @@ private slots:
         FixtureTree tree;
         const QByteArray longName(200, 'n');
         QCOMPARE(tree.addFolderChain(QStringLiteral("long"), longName, 25, "f", 1), 25);
-        QString bottom = QStringLiteral("long");
-        for (int i = 0; i < 25; ++i)
-            bottom += QLatin1Char('/') + QString::fromLatin1(longName);
         // Made through handles: the paths are too long for the fixture's own calls.
-        const int chainEnd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        int current = chainEnd;
-        for (const QString &piece : tree.path(bottom).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        int current = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        for (const QString &piece : tree.chainPath(QStringLiteral("long"), longName, 25).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
             const int next = ::openat(current, QFile::encodeName(piece).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
             ::close(current);
             current = next;

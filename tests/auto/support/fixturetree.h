@@ -126,6 +126,15 @@ public:
     // `fileName` of `fileSize` bytes. Made through open handles, so the
     // chain may reach far deeper than any path can name. Returns how many
     // levels were made.
+    // The path of level `depth` of such a chain.
+    QString chainPath(const QString &relative, const QByteArray &name, int depth) const
+    {
+        QString chain = path(relative);
+        for (int i = 0; i < depth; ++i)
+            chain += QLatin1Char('/') + QFile::decodeName(name);
+        return chain;
+    }
+
     int addFolderChain(const QString &relative, const QByteArray &name, int depth, const QByteArray &fileName,
                        qint64 fileSize) const
     {

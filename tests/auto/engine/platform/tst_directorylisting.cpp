@@ -332,9 +332,7 @@ private slots:
         FixtureTree tree;
         const QByteArray name(200, 'd');
         QCOMPARE(tree.addFolderChain(QStringLiteral("top"), name, 30, "f", 7), 30);
-        QString path = tree.path(QStringLiteral("top"));
-        for (int i = 0; i < 30; ++i)
-            path += QLatin1Char('/') + QString::fromLatin1(name);
+        const QString path = tree.chainPath(QStringLiteral("top"), name, 30);
         QVERIFY(QFile::encodeName(path).size() > PATH_MAX);
 
         const qv::platform::DirectoryHandle deep(path);

@@ -117,9 +117,7 @@ private slots:
         FixtureTree tree;
         const QByteArray name(250, 'l');
         QCOMPARE(tree.addFolderChain(QStringLiteral("top"), name, 20, "f", 3), 20);
-        QString path = tree.path(QStringLiteral("top"));
-        for (int i = 0; i < 20; ++i)
-            path += QLatin1Char('/') + QString::fromLatin1(name);
+        const QString path = tree.chainPath(QStringLiteral("top"), name, 20);
         const SortedDirectoryListing deep(path, true);
         QVERIFY(deep.isOpen());
         QVERIFY(deep.isComplete());
