@@ -1,11 +1,13 @@
 #include "comparisonengine.h"
 
 #include "filehasher.h"
+#include "foldertree.h"
 #include "parallelrun.h"
 #include "platform/platform.h"
+#include "reclaimablespace.h"
 #include "scannerengine.h"
+#include "scanoverlap.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -32,19 +34,6 @@ struct PairKey {
 bool isRaised(const std::atomic<bool> *flag)
 {
     return flag && flag->load(std::memory_order_relaxed);
-}
-
-// `path` lies strictly inside `ancestor` (both relative, '/'-separated).
-bool liesInside(QStringView path, QStringView ancestor)
-{
-    return path.size() > ancestor.size() && path.startsWith(ancestor) && path[ancestor.size()] == QLatin1Char('/');
-}
-
-// Two positions of one tree name the same folder or one contains the other;
-// the empty path is the root and contains everything.
-bool nestOrCoincide(QStringView p, QStringView q)
-{
-    return p.isEmpty() || q.isEmpty() || p == q || liesInside(p, q) || liesInside(q, p);
 }
 
 // A view of part of `text` as a QString for hash lookups, without copying.
@@ -87,22 +76,19 @@ void sortInMatchOrder(QList<FolderMatch> &matches)
     });
 }
 
-// Category counts and reclaimable bytes of a finished match list.
+// Category counts of a finished match list.
 void countCategories(const QList<FolderMatch> &matches, AnalysisSummary &summary)
 {
     for (const FolderMatch &match : matches) {
         switch (ComparisonEngine::categoryRank(match.category)) {
         case 0:
             ++summary.exactDuplicatesCount;
-            summary.potentialReclaimableBytes += match.folderB.totalByteSize;
             break;
         case 1:
             ++summary.sourceBSupersetCount;
-            summary.potentialReclaimableBytes += match.commonByteSize;
             break;
         case 2:
             ++summary.sourceASupersetCount;
-            summary.potentialReclaimableBytes += match.commonByteSize;
             break;
         default:
             ++summary.divergedCount;
@@ -323,92 +309,6 @@ struct Candidate {
     qint64 sortKey;
 };
 
-// Cross-volume pairs whose two folders are one directory, or one of which lies
-// inside the other: possible only when the two roots overlap (the same folder
-// twice, one inside the other, or one reached through a link). Matching such
-// a pair would present a folder as its own backup.
-class RootOverlap {
-public:
-    RootOverlap(const QList<FolderNode> &foldersA, const QList<FolderNode> &foldersB)
-        : m_foldersA(foldersA), m_foldersB(foldersB)
-    {
-        const FolderNode *rootA = findRoot(foldersA);
-        const FolderNode *rootB = findRoot(foldersB);
-        if (!rootA || !rootB)
-            return;
-        const QString pathA = canonicalOrClean(rootA->path);
-        const QString pathB = canonicalOrClean(rootB->path);
-        if (pathA.isEmpty() || pathB.isEmpty())
-            return;
-        if (pathA == pathB) {
-            m_mode = Mode::Same;
-        } else if (const QString offset = offsetInside(pathB, pathA); !offset.isNull()) {
-            m_mode = Mode::BInsideA;
-            m_mapped = mapInto(foldersB, offset);
-        } else if (const QString offset = offsetInside(pathA, pathB); !offset.isNull()) {
-            m_mode = Mode::AInsideB;
-            m_mapped = mapInto(foldersA, offset);
-        }
-    }
-
-    bool active() const { return m_mode != Mode::None; }
-
-    // Positions in the two lists.
-    bool overlaps(int a, int b) const
-    {
-        switch (m_mode) {
-        case Mode::None:
-            return false;
-        case Mode::Same:
-            return nestOrCoincide(m_foldersA[a].relativePathFromRoot, m_foldersB[b].relativePathFromRoot);
-        case Mode::BInsideA:
-            return nestOrCoincide(m_foldersA[a].relativePathFromRoot, m_mapped[b]);
-        case Mode::AInsideB:
-            return nestOrCoincide(m_mapped[a], m_foldersB[b].relativePathFromRoot);
-        }
-        return false;
-    }
-
-private:
-    enum class Mode { None, Same, BInsideA, AInsideB };
-
-    static QString canonicalOrClean(const QString &path)
-    {
-        if (path.isEmpty())
-            return {};
-        const QString canonical = QFileInfo(path).canonicalFilePath();
-        return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
-    }
-
-    // The path of `inner` below `outer`, or a null string when it is not below it.
-    static QString offsetInside(const QString &inner, const QString &outer)
-    {
-        if (outer == QLatin1String("/"))
-            return inner.size() > 1 && inner.startsWith(QLatin1Char('/')) ? inner.mid(1) : QString();
-        if (!liesInside(inner, outer))
-            return {};
-        return inner.mid(outer.size() + 1);
-    }
-
-    // Each folder's position in the outer tree.
-    static QStringList mapInto(const QList<FolderNode> &inner, const QString &offset)
-    {
-        QStringList mapped;
-        mapped.reserve(inner.size());
-        for (const FolderNode &folder : inner) {
-            mapped.append(folder.relativePathFromRoot.isEmpty()
-                              ? offset
-                              : offset + QLatin1Char('/') + folder.relativePathFromRoot);
-        }
-        return mapped;
-    }
-
-    const QList<FolderNode> &m_foldersA;
-    const QList<FolderNode> &m_foldersB;
-    Mode m_mode = Mode::None;
-    QStringList m_mapped;
-};
-
 // One side's sample: its files sorted by path relative to the folder, as
 // (path, item) pairs into storage that outlives the comparison of the pair.
 struct Sample {
@@ -515,13 +415,78 @@ Sample loadSample(const FolderNode &node, int limit, bool ignoreHidden)
     return sample;
 }
 
+// The counts of one compared pair, over samples or whole folders.
+struct PairCounts {
+    int common = 0;
+    int onlyInA = 0;
+    int onlyInB = 0;
+    int modified = 0;
+    qint64 commonBytes = 0;
+    qint64 onlyInABytes = 0;
+    qint64 onlyInBBytes = 0;
+
+    int compared() const { return common + onlyInA + onlyInB + modified; }
+};
+
+// Two files at one path are the same unless their sizes differ or, with
+// sample hashing on, their sample hashes do.
+bool sameContents(const FileItem &fileA, const FileItem &fileB, bool hashSamples, const QString &folderA,
+                  const QString &folderB, const QString &relativePath)
+{
+    if (fileA.size != fileB.size)
+        return false;
+    if (!hashSamples)
+        return true;
+    const auto hashA = FileHasher::computeSampleHash(folderA + QLatin1Char('/') + relativePath, fileA.size);
+    const auto hashB = FileHasher::computeSampleHash(folderB + QLatin1Char('/') + relativePath, fileB.size);
+    // An unreadable file cannot show a difference; equal sizes stand.
+    return !hashA || !hashB || *hashA == *hashB;
+}
+
+// The match the counts make, without examples; none below the threshold.
+// A folder with unread folders below it may hold anything there, so such a
+// pair is never shown equal or one holding the other.
+std::optional<FolderMatch> matchFromCounts(const FolderNode &a, const FolderNode &b, MatchScope scope,
+                                           const PairCounts &counts, const AnalyzerSettings &settings)
+{
+    if (counts.compared() == 0)
+        return std::nullopt;
+    const double score = double(counts.common) / double(counts.compared());
+    if (score < settings.similarityThreshold)
+        return std::nullopt;
+
+    MatchCategory category = MatchCategory::Diverged;
+    if (counts.modified == 0 && a.unreadFolderCount == 0 && b.unreadFolderCount == 0) {
+        if (counts.onlyInA == 0 && counts.onlyInB == 0)
+            category = MatchCategory::ExactDuplicate;
+        else if (counts.onlyInA == 0)
+            category = MatchCategory::SourceBIsSuperset;
+        else if (counts.onlyInB == 0)
+            category = MatchCategory::SourceAIsSuperset;
+    }
+    return FolderMatch{.id = QUuid::createUuid(),
+                       .folderA = a,
+                       .folderB = b,
+                       .category = category,
+                       .scope = scope,
+                       .similarityScore = score,
+                       .commonFilesCount = counts.common,
+                       .commonByteSize = counts.commonBytes,
+                       .onlyInAFilesCount = counts.onlyInA,
+                       .onlyInAByteSize = counts.onlyInABytes,
+                       .filesOnlyInA = {},
+                       .onlyInBFilesCount = counts.onlyInB,
+                       .onlyInBByteSize = counts.onlyInBBytes,
+                       .filesOnlyInB = {},
+                       .modifiedFilesCount = counts.modified,
+                       .modifiedFiles = {},
+                       .identicalFiles = {}};
+}
+
 // Compares the samples of two folders file by file.
 std::optional<FolderMatch> judgeSamples(const FolderNode &a, const Sample &sampleA, const FolderNode &b,
                                         const Sample &sampleB, MatchScope scope, const AnalyzerSettings &settings)
 {
-    if (sampleA.files.empty() && sampleB.files.empty())
-        return std::nullopt;
-
     // Both samples are sorted by path, so one merge pass pairs them. The
     // first pass only counts, so that a pair below the threshold copies no
     // file record; the second fills the example lists in path order.
@@ -533,13 +498,7 @@ std::optional<FolderMatch> judgeSamples(const FolderNode &a, const Sample &sampl
     std::vector<Step> steps;
     steps.reserve(sampleA.files.size() + sampleB.files.size());
     const bool hashSamples = settings.enableSampleHashing && !a.path.isEmpty() && !b.path.isEmpty();
-    int common = 0;
-    int onlyInA = 0;
-    int onlyInB = 0;
-    int modified = 0;
-    qint64 commonBytes = 0;
-    qint64 onlyInABytes = 0;
-    qint64 onlyInBBytes = 0;
+    PairCounts counts;
     const int sizeA = int(sampleA.files.size());
     const int sizeB = int(sampleB.files.size());
     for (int i = 0, j = 0; i < sizeA || j < sizeB;) {
@@ -547,80 +506,44 @@ std::optional<FolderMatch> judgeSamples(const FolderNode &a, const Sample &sampl
             : j == sizeB             ? -1
                                      : sampleA.files[std::size_t(i)].first->compare(*sampleB.files[std::size_t(j)].first);
         if (order < 0) {
-            ++onlyInA;
-            onlyInABytes += sampleA.files[std::size_t(i)].second->size;
+            ++counts.onlyInA;
+            counts.onlyInABytes += sampleA.files[std::size_t(i)].second->size;
             steps.push_back(Step{i++, -1, false});
             continue;
         }
         if (order > 0) {
-            ++onlyInB;
-            onlyInBBytes += sampleB.files[std::size_t(j)].second->size;
+            ++counts.onlyInB;
+            counts.onlyInBBytes += sampleB.files[std::size_t(j)].second->size;
             steps.push_back(Step{-1, j++, false});
             continue;
         }
-        const QString &path = *sampleA.files[std::size_t(i)].first;
-        const qint64 size = sampleA.files[std::size_t(i)].second->size;
-        bool identical = size == sampleB.files[std::size_t(j)].second->size;
-        if (identical && hashSamples) {
-            const auto hashA = FileHasher::computeSampleHash(a.path + QLatin1Char('/') + path, size);
-            const auto hashB = FileHasher::computeSampleHash(b.path + QLatin1Char('/') + path, size);
-            // An unreadable file cannot show a difference; equal sizes stand.
-            identical = !hashA || !hashB || *hashA == *hashB;
-        }
+        const FileItem &fileA = *sampleA.files[std::size_t(i)].second;
+        const bool identical = sameContents(fileA, *sampleB.files[std::size_t(j)].second, hashSamples, a.path, b.path,
+                                            *sampleA.files[std::size_t(i)].first);
         if (identical) {
-            ++common;
-            commonBytes += size;
+            ++counts.common;
+            counts.commonBytes += fileA.size;
         } else {
-            ++modified;
+            ++counts.modified;
         }
         steps.push_back(Step{i++, j++, identical});
     }
 
-    const double score = double(common) / double(steps.size());
-    if (score < settings.similarityThreshold)
-        return std::nullopt;
-
-    MatchCategory category = MatchCategory::Diverged;
-    // A sample cut at its limit cannot show that the folders are equal or that
-    // one holds the other: what lies beyond it is unknown.
-    if (modified == 0 && !sampleA.cut && !sampleB.cut) {
-        if (onlyInA == 0 && onlyInB == 0)
-            category = MatchCategory::ExactDuplicate;
-        else if (onlyInA == 0)
-            category = MatchCategory::SourceBIsSuperset;
-        else if (onlyInB == 0)
-            category = MatchCategory::SourceAIsSuperset;
-    }
-
-    FolderMatch match{.id = QUuid::createUuid(),
-                      .folderA = a,
-                      .folderB = b,
-                      .category = category,
-                      .scope = scope,
-                      .similarityScore = score,
-                      .commonFilesCount = common,
-                      .commonByteSize = commonBytes,
-                      .onlyInAFilesCount = onlyInA,
-                      .onlyInAByteSize = onlyInABytes,
-                      .filesOnlyInA = {},
-                      .onlyInBFilesCount = onlyInB,
-                      .onlyInBByteSize = onlyInBBytes,
-                      .filesOnlyInB = {},
-                      .modifiedFilesCount = modified,
-                      .modifiedFiles = {},
-                      .identicalFiles = {}};
+    std::optional<FolderMatch> match = matchFromCounts(a, b, scope, counts, settings);
+    if (!match)
+        return match;
     const qsizetype limit = ComparisonEngine::kExampleListLimit;
     for (const Step &step : steps) {
         const FileItem *itemA = step.a >= 0 ? sampleA.files[std::size_t(step.a)].second : nullptr;
         const FileItem *itemB = step.b >= 0 ? sampleB.files[std::size_t(step.b)].second : nullptr;
         if (!itemB) {
-            if (match.filesOnlyInA.size() < limit)
-                match.filesOnlyInA.append(*itemA);
+            if (match->filesOnlyInA.size() < limit)
+                match->filesOnlyInA.append(*itemA);
         } else if (!itemA) {
-            if (match.filesOnlyInB.size() < limit)
-                match.filesOnlyInB.append(*itemB);
+            if (match->filesOnlyInB.size() < limit)
+                match->filesOnlyInB.append(*itemB);
         } else {
-            QList<FileComparisonItem> &list = step.identical ? match.identicalFiles : match.modifiedFiles;
+            QList<FileComparisonItem> &list = step.identical ? match->identicalFiles : match->modifiedFiles;
             if (list.size() < limit)
                 list.append(FileComparisonItem{*sampleA.files[std::size_t(step.a)].first, *itemA, *itemB,
                                                step.identical ? FileComparisonStatus::Identical
@@ -629,6 +552,296 @@ std::optional<FolderMatch> judgeSamples(const FolderNode &a, const Sample &sampl
     }
     return match;
 }
+
+// A folder whose files do not all fit in a sample: a cut sample says nothing
+// of the files beyond it, so such a pair is judged on whole folders.
+bool exceedsSample(const FolderNode &node)
+{
+    return node.totalFilesCount > ComparisonEngine::kPartialSampleLimit;
+}
+
+// Compares two folders on every file below them, from the scan's records:
+// each folder below `a` meets the folder at the same relative position below
+// `b`, found by path, and their direct files meet by name; the folders of
+// `b` without a counterpart are then gathered. A pair of subfolders with
+// equal fingerprints holds the same names and sizes throughout, so once the
+// identical examples are complete it is counted from its totals. A large
+// pair is walked in parts side by side on the global pool.
+class WholeFolderJudge {
+public:
+    WholeFolderJudge(const FolderTree &treeA, int a, const FolderTree &treeB, int b, const AnalyzerSettings &settings)
+        : m_treeA(treeA), m_treeB(treeB), m_topA(treeA.at(a)), m_topB(treeB.at(b)),
+          m_hashSamples(settings.enableSampleHashing && !m_topA.path.isEmpty() && !m_topB.path.isEmpty())
+    {
+        const bool split = std::max(m_topA.totalFilesCount, m_topB.totalFilesCount) >= kFilesToSplit;
+        walk(std::vector<Frame>{{a, b}}, split, &WholeFolderJudge::visitA);
+        std::vector<Frame> belowB;
+        for (const int child : treeB.children(b))
+            belowB.push_back(Frame{child, m_parts[0].counterpart(treeA, m_topA, m_topB, treeB.at(child))});
+        walk(std::move(belowB), split, &WholeFolderJudge::visitB);
+    }
+
+    std::optional<FolderMatch> verdict(MatchScope scope, const AnalyzerSettings &settings) const
+    {
+        PairCounts counts;
+        for (const Part &part : m_parts) {
+            counts.common += part.counts.common;
+            counts.onlyInA += part.counts.onlyInA;
+            counts.onlyInB += part.counts.onlyInB;
+            counts.modified += part.counts.modified;
+            counts.commonBytes += part.counts.commonBytes;
+            counts.onlyInABytes += part.counts.onlyInABytes;
+            counts.onlyInBBytes += part.counts.onlyInBBytes;
+        }
+        std::optional<FolderMatch> match = matchFromCounts(m_topA, m_topB, scope, counts, settings);
+        if (!match)
+            return match;
+        const qsizetype limit = ComparisonEngine::kExampleListLimit;
+        for (const Part &part : m_parts) {
+            for (const Example &example : part.identical) {
+                if (match->identicalFiles.size() < limit)
+                    match->identicalFiles.append(comparisonItem(example, FileComparisonStatus::Identical));
+            }
+            for (const Example &example : part.modified) {
+                if (match->modifiedFiles.size() < limit)
+                    match->modifiedFiles.append(comparisonItem(example, FileComparisonStatus::Modified));
+            }
+            for (const Example &example : part.onlyInA) {
+                if (match->filesOnlyInA.size() < limit)
+                    match->filesOnlyInA.append(oneSidedItem(example, m_topA));
+            }
+            for (const Example &example : part.onlyInB) {
+                if (match->filesOnlyInB.size() < limit)
+                    match->filesOnlyInB.append(oneSidedItem(example, m_topB));
+            }
+        }
+        const auto byPath = [](const auto &left, const auto &right) { return left.relativePath < right.relativePath; };
+        std::sort(match->identicalFiles.begin(), match->identicalFiles.end(), byPath);
+        std::sort(match->modifiedFiles.begin(), match->modifiedFiles.end(), byPath);
+        std::sort(match->filesOnlyInA.begin(), match->filesOnlyInA.end(), byPath);
+        std::sort(match->filesOnlyInB.begin(), match->filesOnlyInB.end(), byPath);
+        return match;
+    }
+
+private:
+    static constexpr std::size_t kExamples = std::size_t(ComparisonEngine::kExampleListLimit);
+    // Pairs this large are walked in parts, about this many.
+    static constexpr int kFilesToSplit = 20000;
+    static constexpr std::size_t kParts = 64;
+
+    // A folder of the side being walked and its counterpart on the other
+    // side (-1 when there is none).
+    struct Frame {
+        int folder;
+        int counterpart;
+    };
+
+    // A file kept as an example: the folder holding it (on A's side for
+    // files on both sides), its name and its records.
+    struct Example {
+        const FolderNode *folder;
+        const QString *name;
+        const FileItem *fileA;
+        const FileItem *fileB;
+    };
+
+    // What one part of the walk found, and its room for building paths.
+    struct Part {
+        PairCounts counts;
+        std::vector<Example> identical;
+        std::vector<Example> modified;
+        std::vector<Example> onlyInA;
+        std::vector<Example> onlyInB;
+        QString path;
+
+        // The folder of `tree` at the position below `otherTop` that
+        // `folder` holds below `top`; -1 when there is none.
+        int counterpart(const FolderTree &tree, const FolderNode &otherTop, const FolderNode &top,
+                        const FolderNode &folder)
+        {
+            const QStringView below = pathBelow(folder, top);
+            path.truncate(0); // keeps its room
+            path.append(otherTop.relativePathFromRoot);
+            if (!path.isEmpty() && !below.isEmpty())
+                path += QLatin1Char('/');
+            path += below;
+            return tree.find(path);
+        }
+    };
+
+    using Visit = void (WholeFolderJudge::*)(Part &, const Frame &, std::vector<Frame> &);
+
+    // Walks from `frames` depth first. Split, the walk first goes breadth
+    // first on the first part until it holds enough frames, then gives each
+    // frame a part of its own, walked side by side.
+    void walk(std::vector<Frame> frames, bool split, Visit visit)
+    {
+        std::vector<Frame> next;
+        for (int level = 0; split && level < 4 && !frames.empty() && frames.size() < kParts; ++level) {
+            next.clear();
+            for (const Frame &frame : frames)
+                (this->*visit)(m_parts[0], frame, next);
+            frames.swap(next);
+        }
+        if (!split || frames.size() < 2) {
+            while (!frames.empty()) {
+                const Frame frame = frames.back();
+                frames.pop_back();
+                (this->*visit)(m_parts[0], frame, frames);
+            }
+            return;
+        }
+        const std::size_t first = m_parts.size();
+        m_parts.resize(first + frames.size());
+        ParallelRun::run(frames.size(), [&](std::size_t k, bool) {
+            Part &part = m_parts[first + k];
+            std::vector<Frame> stack{frames[k]};
+            while (!stack.empty()) {
+                const Frame frame = stack.back();
+                stack.pop_back();
+                (this->*visit)(part, frame, stack);
+            }
+        });
+    }
+
+    // A folder below `a`: its files against its counterpart's, then its
+    // subfolders.
+    void visitA(Part &part, const Frame &frame, std::vector<Frame> &stack)
+    {
+        const FolderNode &nodeA = m_treeA.at(frame.folder);
+        if (frame.counterpart < 0) {
+            countOneSided(nodeA, part.counts.onlyInA, part.counts.onlyInABytes, part.onlyInA);
+        } else {
+            const FolderNode &nodeB = m_treeB.at(frame.counterpart);
+            if (!m_hashSamples && part.identical.size() >= kExamples && sameStructure(nodeA, nodeB)) {
+                part.counts.common += nodeA.totalFilesCount;
+                part.counts.commonBytes += nodeA.totalByteSize;
+                return;
+            }
+            compareFiles(part, nodeA, nodeB);
+        }
+        for (const int child : m_treeA.children(frame.folder))
+            stack.push_back(Frame{child, part.counterpart(m_treeB, m_topB, m_topA, m_treeA.at(child))});
+    }
+
+    // A folder below `b`: the ones with a counterpart were compared from A's
+    // side; the others hold files of B alone.
+    void visitB(Part &part, const Frame &frame, std::vector<Frame> &stack)
+    {
+        const FolderNode &nodeB = m_treeB.at(frame.folder);
+        if (frame.counterpart < 0)
+            countOneSided(nodeB, part.counts.onlyInB, part.counts.onlyInBBytes, part.onlyInB);
+        else if (sameStructure(m_treeA.at(frame.counterpart), nodeB))
+            return;
+        for (const int child : m_treeB.children(frame.folder))
+            stack.push_back(Frame{child, part.counterpart(m_treeA, m_topA, m_topB, m_treeB.at(child))});
+    }
+
+    static bool sameStructure(const FolderNode &x, const FolderNode &y)
+    {
+        return x.unreadFolderCount == 0 && y.unreadFolderCount == 0 && !x.structuralFingerprint.isEmpty()
+            && x.structuralFingerprint == y.structuralFingerprint;
+    }
+
+    // The path of a folder below `top`, '/'-separated; empty for `top` itself.
+    static QStringView pathBelow(const FolderNode &folder, const FolderNode &top)
+    {
+        const QStringView path(folder.relativePathFromRoot);
+        const qsizetype skip = top.relativePathFromRoot.isEmpty() ? 0 : top.relativePathFromRoot.size() + 1;
+        return skip >= path.size() ? QStringView() : path.sliced(skip);
+    }
+
+    static QString relativePath(const FolderNode &folder, const FolderNode &top, const QString &name)
+    {
+        const QStringView below = pathBelow(folder, top);
+        if (below.isEmpty())
+            return name;
+        QString path;
+        path.reserve(below.size() + 1 + name.size());
+        path.append(below).append(QLatin1Char('/')).append(name);
+        return path;
+    }
+
+    FileComparisonItem comparisonItem(const Example &example, FileComparisonStatus status) const
+    {
+        const QString path = relativePath(*example.folder, m_topA, *example.name);
+        FileItem fileA = *example.fileA;
+        FileItem fileB = *example.fileB;
+        fileA.relativePath = path;
+        fileB.relativePath = path;
+        return FileComparisonItem{path, std::move(fileA), std::move(fileB), status};
+    }
+
+    static FileItem oneSidedItem(const Example &example, const FolderNode &top)
+    {
+        FileItem file = *example.fileA;
+        file.relativePath = relativePath(*example.folder, top, *example.name);
+        return file;
+    }
+
+    static void keep(std::vector<Example> &examples, const Example &example)
+    {
+        if (examples.size() < kExamples)
+            examples.push_back(example);
+    }
+
+    // Every direct file of a folder without a counterpart.
+    static void countOneSided(const FolderNode &folder, int &count, qint64 &bytes, std::vector<Example> &examples)
+    {
+        for (auto it = folder.descendantFiles.cbegin(); it != folder.descendantFiles.cend(); ++it) {
+            ++count;
+            bytes += it->size;
+            keep(examples, Example{&folder, &it.key(), &it.value(), nullptr});
+        }
+    }
+
+    void compareFiles(Part &part, const FolderNode &nodeA, const FolderNode &nodeB) const
+    {
+        PairCounts &counts = part.counts;
+        const auto &filesA = nodeA.descendantFiles;
+        const auto &filesB = nodeB.descendantFiles;
+        qsizetype found = 0;
+        for (auto it = filesA.cbegin(); it != filesA.cend(); ++it) {
+            const auto other = filesB.constFind(it.key());
+            if (other == filesB.cend()) {
+                ++counts.onlyInA;
+                counts.onlyInABytes += it->size;
+                keep(part.onlyInA, Example{&nodeA, &it.key(), &it.value(), nullptr});
+                continue;
+            }
+            ++found;
+            const bool identical = m_hashSamples
+                ? sameContents(*it, *other, true, m_topA.path, m_topB.path, relativePath(nodeA, m_topA, it.key()))
+                : it->size == other->size;
+            if (identical) {
+                ++counts.common;
+                counts.commonBytes += it->size;
+                keep(part.identical, Example{&nodeA, &it.key(), &it.value(), &other.value()});
+            } else {
+                ++counts.modified;
+                keep(part.modified, Example{&nodeA, &it.key(), &it.value(), &other.value()});
+            }
+        }
+        // Names are unique in a folder, so when every file of B's met one of
+        // A's, B has none of its own.
+        if (found == filesB.size())
+            return;
+        for (auto it = filesB.cbegin(); it != filesB.cend(); ++it) {
+            if (filesA.contains(it.key()))
+                continue;
+            ++counts.onlyInB;
+            counts.onlyInBBytes += it->size;
+            keep(part.onlyInB, Example{&nodeB, &it.key(), &it.value(), nullptr});
+        }
+    }
+
+    const FolderTree &m_treeA;
+    const FolderTree &m_treeB;
+    const FolderNode &m_topA;
+    const FolderNode &m_topB;
+    const bool m_hashSamples;
+    std::vector<Part> m_parts = std::vector<Part>(1);
+};
 
 // Samples that several partial candidates of one run share, loaded once: a
 // folder's subtree is walked again only if its sample had to be dropped.
@@ -707,55 +920,105 @@ struct NodePair {
 // open are judged in batches on the global pool; the verdicts are then taken
 // one by one in candidate order, each pair checked again, so the outcome is
 // that of judging the pairs one after the other: judging reads the disk but
-// changes nothing, and a closed pair never opens again.
+// changes nothing, and a closed pair never opens again. A pair judged on
+// whole folders that would be subsumed by an earlier pair of its batch waits
+// for the next batch, so that its cost is spent only if that pair fails.
+// `firstTree` holds the first folders of the pairs, `secondTree` the second
+// ones (one tree for both in a single-volume run, whose accepted pairs count
+// both ways).
 template <typename IsOpen, typename Accept>
-void acceptPartialCandidates(const std::vector<NodePair> &candidates, const AnalyzerSettings &settings,
-                             MatchScope scope, const std::atomic<bool> *cancelled, IsOpen isOpen, Accept accept)
+void acceptPartialCandidates(const std::vector<NodePair> &candidates, const FolderTree &firstTree,
+                             const FolderTree &secondTree, const AnalyzerSettings &settings, MatchScope scope,
+                             const std::atomic<bool> *cancelled, IsOpen isOpen, Accept accept)
 {
     constexpr std::size_t kBatch = 128;
+    const bool bothWays = &firstTree == &secondTree;
+    const auto wholeFolders = [](const NodePair &pair) { return exceedsSample(*pair.first) || exceedsSample(*pair.second); };
     SampleCache samples(ComparisonEngine::kPartialSampleLimit, settings.ignoreHiddenAndSystemFiles);
     for (const NodePair &pair : candidates) {
+        if (wholeFolders(pair))
+            continue;
         samples.expect(*pair.first);
         samples.expect(*pair.second);
     }
-    std::vector<std::size_t> batch;
+    const auto judgeWhole = [&](const NodePair &pair) {
+        return WholeFolderJudge(firstTree, firstTree.positionOf(*pair.first), secondTree,
+                                secondTree.positionOf(*pair.second), settings)
+            .verdict(scope, settings);
+    };
+    struct Judged {
+        std::size_t position;
+        int sample; // index of the first of its two samples, or -1 for whole folders
+    };
+    std::vector<Judged> batch;
     std::vector<const FolderNode *> nodes;
     std::vector<std::optional<FolderMatch>> verdicts;
+    AcceptedPairs batchPairs;
     for (std::size_t next = 0; next < candidates.size();) {
         if (isRaised(cancelled))
             return;
         batch.clear();
         nodes.clear();
+        batchPairs.clear();
+        std::size_t recorded = 0; // batch members entered in batchPairs
         std::size_t end = next;
         for (; end < candidates.size() && batch.size() < kBatch; ++end) {
-            if (!isOpen(candidates[end]))
+            const NodePair &pair = candidates[end];
+            if (!isOpen(pair))
                 continue;
-            batch.push_back(end);
-            nodes.push_back(candidates[end].first);
-            nodes.push_back(candidates[end].second);
+            const bool whole = wholeFolders(pair);
+            if (whole) {
+                for (; recorded < batch.size(); ++recorded) {
+                    const NodePair &member = candidates[batch[recorded].position];
+                    batchPairs[member.first->relativePathFromRoot].insert(member.second->relativePathFromRoot);
+                    if (bothWays)
+                        batchPairs[member.second->relativePathFromRoot].insert(member.first->relativePathFromRoot);
+                }
+                const QString &first = pair.first->relativePathFromRoot;
+                const QString &second = pair.second->relativePathFromRoot;
+                if (ComparisonEngine::isPairSubsumed(first, second, batchPairs)
+                    || (bothWays && ComparisonEngine::isPairSubsumed(second, first, batchPairs)))
+                    break;
+            }
+            batch.push_back(Judged{end, whole ? -1 : int(nodes.size())});
+            if (!whole) {
+                nodes.push_back(pair.first);
+                nodes.push_back(pair.second);
+            }
         }
         const std::vector<std::shared_ptr<const Sample>> loaded = samples.get(nodes);
         verdicts.assign(batch.size(), std::nullopt);
         ParallelRun::run(batch.size(), [&](std::size_t k, bool) {
-            const NodePair &pair = candidates[batch[k]];
-            verdicts[k] = judgeSamples(*pair.first, *loaded[2 * k], *pair.second, *loaded[2 * k + 1], scope, settings);
+            const NodePair &pair = candidates[batch[k].position];
+            const int sample = batch[k].sample;
+            if (sample < 0) {
+                verdicts[k] = judgeWhole(pair);
+                return;
+            }
+            const Sample &sampleA = *loaded[std::size_t(sample)];
+            const Sample &sampleB = *loaded[std::size_t(sample) + 1];
+            // Grown past the sample since the scan: its records still hold every file.
+            verdicts[k] = sampleA.cut || sampleB.cut
+                ? judgeWhole(pair)
+                : judgeSamples(*pair.first, sampleA, *pair.second, sampleB, scope, settings);
         });
         for (std::size_t position = next, k = 0; position < end; ++position) {
             if (isRaised(cancelled))
                 return;
             const NodePair &pair = candidates[position];
-            if (k < batch.size() && batch[k] == position) {
+            if (k < batch.size() && batch[k].position == position) {
                 std::optional<FolderMatch> &verdict = verdicts[k++];
                 if (verdict && isOpen(pair))
                     accept(pair, std::move(*verdict));
             }
-            samples.release(*pair.first);
-            samples.release(*pair.second);
+            if (!wholeFolders(pair)) {
+                samples.release(*pair.first);
+                samples.release(*pair.second);
+            }
         }
         next = end;
     }
 }
-
 
 // Exact-duplicate matches for accepted pairs, in their order; their example
 // walks are independent and run side by side on the global pool.
@@ -769,6 +1032,31 @@ void appendExactMatches(const ComparisonEngine &engine, const std::vector<NodePa
     matches.reserve(matches.size() + qsizetype(built.size()));
     for (std::optional<FolderMatch> &match : built)
         matches.append(std::move(*match));
+}
+
+// Drops each match whose two directories an earlier match already pairs,
+// either way round: with overlapping roots, or a directory reached twice,
+// one pair of folders can come back under other paths, and deciding on each
+// copy would delete both.
+void keepEachPairOnce(QList<FolderMatch> &matches, const MatchDirectories &directories)
+{
+    QSet<std::pair<quint64, quint64>> seen;
+    QList<FolderMatch> kept;
+    kept.reserve(matches.size());
+    for (FolderMatch &match : matches) {
+        const MatchDirectories::Place first = directories.locate(match, false);
+        const MatchDirectories::Place second = directories.locate(match, true);
+        if (first.position >= 0 && second.position >= 0) {
+            const quint64 x = directories.directory(first, first.position);
+            const quint64 y = directories.directory(second, second.position);
+            const std::pair<quint64, quint64> key = x < y ? std::pair{x, y} : std::pair{y, x};
+            if (seen.contains(key))
+                continue;
+            seen.insert(key);
+        }
+        kept.append(std::move(match));
+    }
+    matches = std::move(kept);
 }
 
 } // namespace
@@ -785,7 +1073,7 @@ bool ComparisonEngine::areDisjoint(const FolderNode &x, const FolderNode &y)
 {
     const QString &p = x.relativePathFromRoot;
     const QString &q = y.relativePathFromRoot;
-    return !nestOrCoincide(p, q);
+    return !pathsNestOrCoincide(p, q);
 }
 
 bool ComparisonEngine::isPairSubsumed(const QString &relA, const QString &relB, const AcceptedPairs &accepted)
@@ -866,14 +1154,33 @@ std::optional<FolderMatch> ComparisonEngine::evaluatePartialMatch(const FolderNo
                                                                   MatchScope scope) const
 {
     const bool ignoreHidden = m_settings.ignoreHiddenAndSystemFiles;
-    const Sample sampleA = loadSample(a, kPartialSampleLimit, ignoreHidden);
-    const Sample sampleB = loadSample(b, kPartialSampleLimit, ignoreHidden);
+    const bool whole = exceedsSample(a) || exceedsSample(b);
+    Sample sampleA = loadSample(a, whole ? 0 : kPartialSampleLimit, ignoreHidden);
+    Sample sampleB = loadSample(b, whole ? 0 : kPartialSampleLimit, ignoreHidden);
+    if (sampleA.cut || sampleB.cut) {
+        sampleA = loadSample(a, 0, ignoreHidden);
+        sampleB = loadSample(b, 0, ignoreHidden);
+    }
     return judgeSamples(a, sampleA, b, sampleB, scope, m_settings);
 }
 
 ComparisonResult ComparisonEngine::compare(const QList<FolderNode> &foldersA, const QList<FolderNode> &foldersB,
                                            double durationSeconds, const std::atomic<bool> *cancelled) const
 {
+    const FolderTree treeA(foldersA);
+    const FolderTree treeB(foldersB);
+    const ScanOverlap overlap(treeA, treeB);
+    ComparisonResult result = compareTrees(treeA, treeB, overlap, durationSeconds, cancelled);
+    result.summary.potentialReclaimableBytes = reclaimableBytes(result.matches, &treeA, &treeB, &overlap);
+    return result;
+}
+
+ComparisonResult ComparisonEngine::compareTrees(const FolderTree &treeA, const FolderTree &treeB,
+                                                const ScanOverlap &overlap, double durationSeconds,
+                                                const std::atomic<bool> *cancelled) const
+{
+    const QList<FolderNode> &foldersA = treeA.folders();
+    const QList<FolderNode> &foldersB = treeB.folders();
     const double threshold = m_settings.similarityThreshold;
     const double ratioGate = 0.3 * threshold;
     const double voteGate = 0.5 * threshold;
@@ -895,20 +1202,24 @@ ComparisonResult ComparisonEngine::compare(const QList<FolderNode> &foldersA, co
             eligibleB.push_back(b);
     }
 
-    // The roots are compared once; only overlapping roots need the per-pair test.
-    const RootOverlap overlap(foldersA, foldersB);
+    // Only scans that reach common directories need the per-pair test.
     const bool checkOverlap = overlap.active();
 
-    // Exact phase.
+    // Exact phase. Equal fingerprints prove nothing of a folder that holds
+    // unread folders.
     GroupIndex byFingerprint(foldersB.size());
     byFingerprint.reserve(qsizetype(eligibleB.size()));
-    for (int b : eligibleB)
-        byFingerprint.add(foldersB[b].structuralFingerprint, b);
+    for (int b : eligibleB) {
+        if (foldersB[b].unreadFolderCount == 0)
+            byFingerprint.add(foldersB[b].structuralFingerprint, b);
+    }
 
     std::vector<Candidate> exactCandidates;
     for (int a : eligibleA) {
         if (isRaised(cancelled) || int(exactCandidates.size()) >= kMaxExactCandidates)
             break;
+        if (foldersA[a].unreadFolderCount != 0)
+            continue;
         const GroupIndex::Group *group = byFingerprint.find(foldersA[a].structuralFingerprint);
         if (!group)
             continue;
@@ -1032,7 +1343,7 @@ ComparisonResult ComparisonEngine::compare(const QList<FolderNode> &foldersA, co
     const FolderNode *baseA = foldersA.constData();
     const FolderNode *baseB = foldersB.constData();
     acceptPartialCandidates(
-        partialPairs, m_settings, MatchScope::CrossVolume, cancelled,
+        partialPairs, treeA, treeB, m_settings, MatchScope::CrossVolume, cancelled,
         [&](const NodePair &pair) {
             return !partiallyMatchedA[std::size_t(pair.first - baseA)] && !partiallyMatchedB[std::size_t(pair.second - baseB)]
                 && !isPairSubsumed(pair.first->relativePathFromRoot, pair.second->relativePathFromRoot, accepted);
@@ -1044,6 +1355,8 @@ ComparisonResult ComparisonEngine::compare(const QList<FolderNode> &foldersA, co
             accepted[pair.first->relativePathFromRoot].insert(pair.second->relativePathFromRoot);
         });
 
+    if (checkOverlap || treeA.hasRepeatedDirectories() || treeB.hasRepeatedDirectories())
+        keepEachPairOnce(matches, MatchDirectories(&treeA, &treeB, &overlap));
     sortInMatchOrder(matches);
 
     ComparisonResult result;
@@ -1068,6 +1381,24 @@ ComparisonResult ComparisonEngine::compare(const QList<FolderNode> &foldersA, co
 ComparisonResult ComparisonEngine::compareSingleVolume(const QList<FolderNode> &folders, double durationSeconds,
                                                        MatchScope scope, const std::atomic<bool> *cancelled) const
 {
+    const FolderTree tree(folders);
+    ComparisonResult result = compareWithinTree(tree, durationSeconds, scope, cancelled);
+    const bool inB = scope == MatchScope::InternalB;
+    result.summary.potentialReclaimableBytes =
+        reclaimableBytes(result.matches, inB ? nullptr : &tree, inB ? &tree : nullptr, nullptr);
+    return result;
+}
+
+ComparisonResult ComparisonEngine::compareWithinTree(const FolderTree &tree, double durationSeconds,
+                                                     MatchScope scope, const std::atomic<bool> *cancelled) const
+{
+    const QList<FolderNode> &folders = tree.folders();
+    // Two folders apart by their paths may still be one directory, or one
+    // inside the other, when a directory is reached twice.
+    const bool repeats = tree.hasRepeatedDirectories();
+    const auto apart = [&](int x, int y) {
+        return areDisjoint(folders[x], folders[y]) && (!repeats || !tree.nestThroughRepeats(x, y));
+    };
     const double threshold = m_settings.similarityThreshold;
     const double ratioGate = 0.3 * threshold;
     const double voteGate = 0.5 * threshold;
@@ -1081,11 +1412,14 @@ ComparisonResult ComparisonEngine::compareSingleVolume(const QList<FolderNode> &
             eligible.push_back(f);
     }
 
-    // Exact phase.
+    // Exact phase. Equal fingerprints prove nothing of a folder that holds
+    // unread folders.
     GroupIndex byFingerprint(folders.size());
     byFingerprint.reserve(qsizetype(eligible.size()));
-    for (int f : eligible)
-        byFingerprint.add(folders[f].structuralFingerprint, f);
+    for (int f : eligible) {
+        if (folders[f].unreadFolderCount == 0)
+            byFingerprint.add(folders[f].structuralFingerprint, f);
+    }
 
     std::vector<Candidate> exactCandidates;
     std::vector<int> members;
@@ -1100,7 +1434,7 @@ ComparisonResult ComparisonEngine::compareSingleVolume(const QList<FolderNode> &
             const FolderNode &x = folders[members[i]];
             const qint64 sortKey = (qint64(depthOf(x)) << 32) - x.totalFilesCount;
             for (std::size_t j = i + 1; j < members.size(); ++j) {
-                if (!areDisjoint(x, folders[members[j]]))
+                if (!apart(members[i], members[j]))
                     continue;
                 exactCandidates.push_back(Candidate{members[i], members[j], sortKey});
                 if (int(exactCandidates.size()) >= kMaxExactCandidates) {
@@ -1181,7 +1515,7 @@ ComparisonResult ComparisonEngine::compareSingleVolume(const QList<FolderNode> &
             const FolderNode &x = folders[members[i]];
             for (std::size_t j = i + 1; j < members.size(); ++j) {
                 const FolderNode &y = folders[members[j]];
-                if (!areDisjoint(x, y) || !sizeRatioPasses(x, y, ratioGate))
+                if (!apart(members[i], members[j]) || !sizeRatioPasses(x, y, ratioGate))
                     continue;
                 propose(oriented(members[i], members[j]));
                 if (int(partialCandidates.size()) >= kMaxPartialCandidates) {
@@ -1205,7 +1539,8 @@ ComparisonResult ComparisonEngine::compareSingleVolume(const QList<FolderNode> &
             // Only folders earlier in the list vote, so a pair gets one vote per name.
             for (const int *position = first; position != last && *position < i; ++position) {
                 const int earlier = unmatched[std::size_t(*position)];
-                if (!areDisjoint(folders[earlier], later) || !sizeRatioPasses(folders[earlier], later, ratioGate))
+                if (!apart(earlier, unmatched[std::size_t(i)])
+                    || !sizeRatioPasses(folders[earlier], later, ratioGate))
                     continue;
                 votes.vote(PairKey{earlier, unmatched[std::size_t(i)]});
             }
@@ -1231,7 +1566,7 @@ ComparisonResult ComparisonEngine::compareSingleVolume(const QList<FolderNode> &
     std::vector<char> partiallyMatched(std::size_t(folders.size()), 0);
     const FolderNode *base = folders.constData();
     acceptPartialCandidates(
-        partialPairs, m_settings, scope, cancelled,
+        partialPairs, tree, tree, m_settings, scope, cancelled,
         [&](const NodePair &pair) {
             return !partiallyMatched[std::size_t(pair.first - base)] && !partiallyMatched[std::size_t(pair.second - base)]
                 && !subsumedEitherWay(*pair.first, *pair.second);
@@ -1243,6 +1578,10 @@ ComparisonResult ComparisonEngine::compareSingleVolume(const QList<FolderNode> &
             acceptBothWays(*pair.first, *pair.second);
         });
 
+    if (repeats) {
+        const bool inB = scope == MatchScope::InternalB;
+        keepEachPairOnce(matches, MatchDirectories(inB ? nullptr : &tree, inB ? &tree : nullptr, nullptr));
+    }
     sortInMatchOrder(matches);
 
     ComparisonResult result;
@@ -1282,6 +1621,17 @@ ComparisonResult ComparisonEngine::compareComprehensive(const QList<FolderNode> 
     if (!includeInternalDuplicates)
         return compare(foldersA, foldersB, durationSeconds, cancelled);
 
+    // Each scan is indexed once for all three passes.
+    std::optional<FolderTree> treeA;
+    std::optional<FolderTree> treeB;
+    ParallelRun::run(2, [&](std::size_t side, bool) {
+        if (side == 0)
+            treeA.emplace(foldersA);
+        else
+            treeB.emplace(foldersB);
+    });
+    const ScanOverlap overlap(*treeA, *treeB);
+
     // The three passes depend on nothing of each other, so they run side by
     // side; their results are then taken stage by stage, each after its
     // text, and dropped as the flag decides at that moment.
@@ -1290,39 +1640,56 @@ ComparisonResult ComparisonEngine::compareComprehensive(const QList<FolderNode> 
     ComparisonResult internalB;
     ParallelRun::run(3, [&](std::size_t pass, bool) {
         if (pass == 0)
-            result = compare(foldersA, foldersB, durationSeconds, cancelled);
+            result = compareTrees(*treeA, *treeB, overlap, durationSeconds, cancelled);
         else if (pass == 1)
-            internalA = compareSingleVolume(foldersA, durationSeconds, MatchScope::InternalA, cancelled);
+            internalA = compareWithinTree(*treeA, durationSeconds, MatchScope::InternalA, cancelled);
         else
-            internalB = compareSingleVolume(foldersB, durationSeconds, MatchScope::InternalB, cancelled);
+            internalB = compareWithinTree(*treeB, durationSeconds, MatchScope::InternalB, cancelled);
     });
-    if (isRaised(cancelled))
+    const MatchDirectories directories(&*treeA, &*treeB, &overlap);
+    AnalysisSummary &summary = result.summary;
+    if (isRaised(cancelled)) {
+        summary.potentialReclaimableBytes = reclaimableBytes(result.matches, &*treeA, &*treeB, &overlap);
         return result;
+    }
     report("Finding internal duplicates in Source A...");
-    if (isRaised(cancelled))
+    if (isRaised(cancelled)) {
+        summary.potentialReclaimableBytes = reclaimableBytes(result.matches, &*treeA, &*treeB, &overlap);
         return result;
+    }
     report("Finding internal duplicates in Source B...");
     // Raised by the time this pass begins, the flag leaves it nothing to find.
     if (isRaised(cancelled))
         internalB = ComparisonResult();
 
-    AnalysisSummary &summary = result.summary;
-    summary.crossVolumeMatchesCount = int(result.matches.size());
-    summary.internalAMatchesCount = int(internalA.matches.size());
-    summary.internalBMatchesCount = int(internalB.matches.size());
-    for (const AnalysisSummary *part : {&internalA.summary, &internalB.summary}) {
-        summary.exactDuplicatesCount += part->exactDuplicatesCount;
-        summary.sourceBSupersetCount += part->sourceBSupersetCount;
-        summary.sourceASupersetCount += part->sourceASupersetCount;
-        summary.divergedCount += part->divergedCount;
-        summary.potentialReclaimableBytes += part->potentialReclaimableBytes;
-    }
     result.matches.reserve(result.matches.size() + internalA.matches.size() + internalB.matches.size());
     for (FolderMatch &match : internalA.matches)
         result.matches.append(std::move(match));
     for (FolderMatch &match : internalB.matches)
         result.matches.append(std::move(match));
+    // Overlapping roots give the passes folders in common: the pair that one
+    // pass found first stands.
+    if (overlap.active())
+        keepEachPairOnce(result.matches, directories);
     sortInMatchOrder(result.matches);
+
+    summary.exactDuplicatesCount = 0;
+    summary.sourceBSupersetCount = 0;
+    summary.sourceASupersetCount = 0;
+    summary.divergedCount = 0;
+    countCategories(result.matches, summary);
+    summary.crossVolumeMatchesCount = 0;
+    summary.internalAMatchesCount = 0;
+    summary.internalBMatchesCount = 0;
+    for (const FolderMatch &match : result.matches) {
+        if (match.scope == MatchScope::InternalA)
+            ++summary.internalAMatchesCount;
+        else if (match.scope == MatchScope::InternalB)
+            ++summary.internalBMatchesCount;
+        else
+            ++summary.crossVolumeMatchesCount;
+    }
+    summary.potentialReclaimableBytes = reclaimableBytes(result.matches, &*treeA, &*treeB, &overlap);
     return result;
 }
 

@@ -16,6 +16,9 @@
 
 namespace qv {
 
+class FolderTree;
+class ScanOverlap;
+
 // A relative path of the first folder to the relative paths of the folders it
 // was matched with in one run.
 using AcceptedPairs = QHash<QString, QSet<QString>>;
@@ -44,18 +47,24 @@ public:
 
     FolderMatch createExactDuplicateMatch(const FolderNode &a, const FolderNode &b, MatchScope scope) const;
     // Compares samples of both folders file by file; empty when they do not
-    // match. A sample cut at its limit proves neither equality nor
-    // containment, so such a match is Diverged.
+    // match. A sample cut at its limit says nothing of the files beyond it,
+    // so when either folder holds more, both are compared whole: the entry
+    // points from the scan's records, this call (which has only the two
+    // records) from complete walks. A folder with unread folders below it is
+    // never shown equal to another or holding it.
     std::optional<FolderMatch> evaluatePartialMatch(const FolderNode &a, const FolderNode &b, MatchScope scope) const;
 
     // Pairs of one directory, or of one inside the other, are never made,
-    // whatever path reached them: the roots are compared by canonical path.
+    // whatever path reached them: the folders are compared by device and
+    // inode number and the roots by canonical path. Reclaimable bytes count
+    // each directory once and no file that has other links.
     ComparisonResult compare(const QList<FolderNode> &foldersA, const QList<FolderNode> &foldersB,
                              double durationSeconds, const std::atomic<bool> *cancelled = nullptr) const;
     ComparisonResult compareSingleVolume(const QList<FolderNode> &folders, double durationSeconds,
                                          MatchScope scope, const std::atomic<bool> *cancelled = nullptr) const;
     // The three passes run side by side; the progress texts still come in
     // stage order on the calling thread, and the flag is judged at each.
+    // When the roots overlap, two folders are paired once across the passes.
     ComparisonResult compareComprehensive(const QList<FolderNode> &foldersA, const QList<FolderNode> &foldersB,
                                           bool includeInternalDuplicates, double durationSeconds,
                                           const std::function<void(const QString &)> &progress,
@@ -73,6 +82,13 @@ public:
     static constexpr int kVoteTableLimit = 49999;
 
 private:
+    // The entry points over scans already indexed; the summaries leave
+    // reclaimable bytes to the caller, who knows every pass.
+    ComparisonResult compareTrees(const FolderTree &treeA, const FolderTree &treeB, const ScanOverlap &overlap,
+                                  double durationSeconds, const std::atomic<bool> *cancelled) const;
+    ComparisonResult compareWithinTree(const FolderTree &tree, double durationSeconds, MatchScope scope,
+                                       const std::atomic<bool> *cancelled) const;
+
     AnalyzerSettings m_settings;
 };
 

@@ -5,9 +5,12 @@
 #include "fixturetree.h"
 #include "syntheticfolders.h"
 
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace qv;
+
+Q_DECLARE_METATYPE(qv::MatchCategory)
 
 namespace {
 
@@ -15,6 +18,51 @@ QSet<QString> pairSet(const QList<FolderMatch> &matches)
 {
     const QStringList pairs = pairsOf(matches);
     return QSet<QString>(pairs.cbegin(), pairs.cend());
+}
+
+// "p|q" for each match with the two paths in sorted order.
+QStringList unorderedPairsOf(const QList<FolderMatch> &matches)
+{
+    QStringList pairs;
+    for (const FolderMatch &match : matches) {
+        const QString &p = match.folderA.relativePathFromRoot;
+        const QString &q = match.folderB.relativePathFromRoot;
+        pairs.append(p < q ? p + QLatin1Char('|') + q : q + QLatin1Char('|') + p);
+    }
+    return pairs;
+}
+
+// "p|q" for each match with the canonical paths of its folders in sorted
+// order, failing the test when a match pairs a folder with itself or with
+// one inside it.
+QSet<QString> canonicalPairs(const QList<FolderMatch> &matches)
+{
+    QSet<QString> pairs;
+    for (const FolderMatch &match : matches) {
+        const QString pathA = QFileInfo(match.folderA.path).canonicalFilePath();
+        const QString pathB = QFileInfo(match.folderB.path).canonicalFilePath();
+        if (pathA == pathB || pathA.startsWith(pathB + QLatin1Char('/')) || pathB.startsWith(pathA + QLatin1Char('/')))
+            QTest::qFail(qPrintable(pathA + QStringLiteral(" and ") + pathB), __FILE__, __LINE__);
+        pairs.insert(pathA < pathB ? pathA + QLatin1Char('|') + pathB : pathB + QLatin1Char('|') + pathA);
+    }
+    return pairs;
+}
+
+// Files given as "path:size", made below `root` of the tree.
+void addFiles(const FixtureTree &tree, const QString &root, const QStringList &files)
+{
+    for (const QString &file : files)
+        tree.addFile(root + QLatin1Char('/') + file.section(QLatin1Char(':'), 0, 0),
+                     file.section(QLatin1Char(':'), 1).toLongLong());
+}
+
+// lib: 600 files of 10 bytes, d0/f000 to d5/f099.
+void addLibrary(const FixtureTree &tree, const QString &root)
+{
+    for (int d = 0; d < 6; ++d) {
+        for (int f = 0; f < 100; ++f)
+            tree.addFile(root + QStringLiteral("/lib/d%1/f%2").arg(d).arg(f, 3, 10, QLatin1Char('0')), 10);
+    }
 }
 
 // Two copies of one folder: two files of 600 bytes.
@@ -403,7 +451,9 @@ private slots:
         QCOMPARE(superset.filesOnlyInB.size(), 2);
         QCOMPARE(superset.filesOnlyInB[0].relativePath, QStringLiteral("2020/new1.jpg"));
         QCOMPARE(superset.similarityScore, 10.0 / 12.0);
-        QCOMPARE(result.summary.potentialReclaimableBytes, 3000 + 3000);
+        // Either A's Photos goes (B's photos keeps it) or B's 2019 (A's
+        // keeps it), not both: the two copies of 2019 would go together.
+        QCOMPARE(result.summary.potentialReclaimableBytes, 3000);
     }
 
     void emptySubfolderMakesPartialExactDuplicate()
@@ -432,12 +482,13 @@ private slots:
         QTest::addColumn<QString>("rootA");
         QTest::addColumn<QString>("rootB");
         QTest::addColumn<QStringList>("pairs");
-        // t holds copies of one folder at x, y/x and y2/x.
-        const QStringList distinctCopies{"x|y/x", "x|y2/x", "y/x|x", "y2/x|x", "y2|y", "y|y2"};
+        // t holds copies of one folder at x, y/x and y2/x. Each pair of
+        // folders is listed once, in either order (shown sorted here).
+        const QStringList distinctCopies{"x|y/x", "x|y2/x", "y|y2"};
         QTest::newRow("same folder twice") << "t" << "t" << distinctCopies;
         QTest::newRow("through a link") << "t" << "link" << distinctCopies;
         // B's root is A's y: A's y and y/x are B's own folders.
-        QTest::newRow("B inside A") << "t" << "t/y" << QStringList{"x|x", "y2|"};
+        QTest::newRow("B inside A") << "t" << "t/y" << QStringList{"x|x", "|y2"};
         QTest::newRow("A inside B") << "t/y" << "t" << QStringList{"x|x", "|y2"};
         QTest::newRow("a name's prefix is no parent") << "t/y" << "t/y2" << QStringList{"|"};
     }
@@ -456,16 +507,327 @@ private slots:
         const auto b = scanned(tree.path(rootB));
         QVERIFY(!a.isEmpty() && !b.isEmpty());
         const ComparisonResult result = ComparisonEngine().compare(a, b, 0);
-        QStringList found = pairsOf(result.matches);
+        QStringList found = unorderedPairsOf(result.matches);
         found.sort();
         QCOMPARE(found, pairs);
-        for (const FolderMatch &match : result.matches) {
-            const QString pathA = QFileInfo(match.folderA.path).canonicalFilePath();
-            const QString pathB = QFileInfo(match.folderB.path).canonicalFilePath();
-            QVERIFY2(pathA != pathB && !pathA.startsWith(pathB + QLatin1Char('/'))
-                         && !pathB.startsWith(pathA + QLatin1Char('/')),
-                     qPrintable(pathA + QStringLiteral(" and ") + pathB));
+        canonicalPairs(result.matches);
+    }
+
+    // A folder beyond the sample is judged on all its files, from the scan's
+    // records: counts, bytes and similarity of the whole folders.
+    void bigFoldersAreJudgedWhole_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("goneAfterScan");
+        QTest::addColumn<MatchCategory>("category");
+        QTest::addColumn<QList<int>>("counts"); // identical, only A, only B, modified
+        QTest::addColumn<QStringList>("onlyInB");
+        const QStringList three{"d2/new0", "d2/new1", "d2/new2"};
+        QTest::newRow("three new files") << "add" << false << MatchCategory::SourceBIsSuperset
+                                         << QList<int>{600, 0, 3, 0} << three;
+        // Nothing is listed again: with both trees gone the verdict stands.
+        QTest::newRow("three new files, trees gone") << "add" << true << MatchCategory::SourceBIsSuperset
+                                                     << QList<int>{600, 0, 3, 0} << three;
+        QTest::newRow("one new empty folder") << "empty" << false << MatchCategory::ExactDuplicate
+                                              << QList<int>{600, 0, 0, 0} << QStringList();
+        // d0/f000 and d0/f001 grown, d1/f000 gone, d5/new0 to new3 added.
+        QTest::newRow("diverged") << "diverge" << false << MatchCategory::Diverged << QList<int>{597, 1, 4, 2}
+                                  << QStringList{"d5/new0", "d5/new1", "d5/new2", "d5/new3"};
+    }
+    void bigFoldersAreJudgedWhole()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, goneAfterScan);
+        QFETCH(MatchCategory, category);
+        QFETCH(QList<int>, counts);
+        QFETCH(QStringList, onlyInB);
+        FixtureTree tree;
+        addLibrary(tree, QStringLiteral("srcA"));
+        addLibrary(tree, QStringLiteral("srcB"));
+        if (change == QLatin1String("add")) {
+            addFiles(tree, QStringLiteral("srcB/lib"), {"d2/new0:10", "d2/new1:10", "d2/new2:10"});
+        } else if (change == QLatin1String("empty")) {
+            tree.addFolder(QStringLiteral("srcB/lib/empty"));
+        } else {
+            addFiles(tree, QStringLiteral("srcB/lib"),
+                     {"d0/f000:11", "d0/f001:11", "d5/new0:10", "d5/new1:10", "d5/new2:10", "d5/new3:10"});
+            QVERIFY(QFile::remove(tree.path(QStringLiteral("srcB/lib/d1/f000"))));
         }
+        const auto a = scanned(tree.path(QStringLiteral("srcA")));
+        const auto b = scanned(tree.path(QStringLiteral("srcB")));
+        if (goneAfterScan) {
+            QVERIFY(QDir(tree.path(QStringLiteral("srcA"))).removeRecursively());
+            QVERIFY(QDir(tree.path(QStringLiteral("srcB"))).removeRecursively());
+        }
+        const ComparisonResult result = ComparisonEngine().compare(a, b, 0);
+        const FolderMatch *lib = matchWithA(result.matches, QStringLiteral("lib"));
+        QVERIFY(lib);
+        QCOMPARE(lib->folderB.relativePathFromRoot, QStringLiteral("lib"));
+        QCOMPARE(lib->category, category);
+        compareCounts(*lib, counts, 10);
+        if (QTest::currentTestFailed())
+            return;
+        // The examples stay bounded and name paths below the compared folders.
+        QCOMPARE(lib->identicalFiles.size(), 100);
+        QStringList examples;
+        for (const FileItem &file : lib->filesOnlyInB)
+            examples.append(file.relativePath);
+        QCOMPARE(examples, onlyInB);
+        for (const FileComparisonItem &item : lib->identicalFiles + lib->modifiedFiles) {
+            QCOMPARE(item.fileA->relativePath, item.relativePath);
+            QCOMPARE(item.fileB->relativePath, item.relativePath);
+            QVERIFY2(QRegularExpression(QStringLiteral("^d[0-5]/f\\d{3}$")).match(item.relativePath).hasMatch(),
+                     qPrintable(item.relativePath));
+        }
+        if (counts[3] > 0) {
+            QCOMPARE(lib->modifiedFiles.size(), 2);
+            QCOMPARE(lib->modifiedFiles[0].relativePath, QStringLiteral("d0/f000"));
+            QCOMPARE(lib->modifiedFiles[0].fileA->size, 10);
+            QCOMPARE(lib->modifiedFiles[0].fileB->size, 11);
+            QCOMPARE(lib->filesOnlyInA.size(), 1);
+            QCOMPARE(lib->filesOnlyInA[0].relativePath, QStringLiteral("d1/f000"));
+        }
+    }
+
+    // A pair of more than 20000 files is walked in parts side by side; the
+    // parts add up to the whole. big holds s000 to s099, 201 files each.
+    void largePairsAreWalkedInParts_data()
+    {
+        QTest::addColumn<bool>("diverge");
+        QTest::addColumn<MatchCategory>("category");
+        QTest::addColumn<QList<int>>("counts"); // identical, only A, only B, modified
+        // B: s042 holds one more file, s100 is new.
+        QTest::newRow("B holds more") << false << MatchCategory::SourceBIsSuperset << QList<int>{20100, 0, 202, 0};
+        // And s007/f000 grew, s099 is gone.
+        QTest::newRow("diverged") << true << MatchCategory::Diverged << QList<int>{19898, 201, 202, 1};
+    }
+    void largePairsAreWalkedInParts()
+    {
+        QFETCH(bool, diverge);
+        QFETCH(MatchCategory, category);
+        QFETCH(QList<int>, counts);
+        SyntheticTree a(QStringLiteral("A"));
+        SyntheticTree b(QStringLiteral("B"));
+        const FileList files = numberedFiles(QStringLiteral("f"), 201, 5);
+        int filesB = 0;
+        for (int i = 0; i <= 100; ++i) {
+            const QString name = QStringLiteral("big/s%1").arg(i, 3, 10, QLatin1Char('0'));
+            const QString same = QStringLiteral("S%1").arg(i);
+            if (i < 100)
+                a.add(name, files, same);
+            if (i == 99 && diverge)
+                continue;
+            FileList own = files;
+            if (i == 42)
+                own.append({QStringLiteral("extra"), 5});
+            if (i == 7 && diverge)
+                own[0].second = 6;
+            b.add(name, own, own == files && i < 100 ? same : QString());
+            filesB += int(own.size());
+        }
+        for (SyntheticTree *tree : {&a, &b}) {
+            FolderNode &big = tree->add(QStringLiteral("big"), {});
+            big.subfolderCount = tree == &a ? 100 : (diverge ? 100 : 101);
+            big.totalFilesCount = tree == &a ? 20100 : filesB;
+            big.totalByteSize = 5 * qint64(big.totalFilesCount);
+        }
+        const ComparisonResult result = ComparisonEngine().compare(a.folders(), b.folders(), 0);
+        const FolderMatch *big = matchWithA(result.matches, QStringLiteral("big"));
+        QVERIFY(big);
+        QCOMPARE(big->category, category);
+        compareCounts(*big, counts, 5);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(big->identicalFiles.size(), 100);
+        QCOMPARE(big->filesOnlyInB.size(), 100);
+        QCOMPARE(big->filesOnlyInA.size(), std::min(counts[1], 100));
+        QCOMPARE(big->modifiedFiles.size(), counts[3]);
+    }
+
+    // What deleting the redundant copies could free, worked out by hand for
+    // the comparison alone and with the internal passes. Each source's root
+    // holds a file of its own, so the roots never match.
+    void reclaimableSpaceCountsEachByteOnce_data()
+    {
+        QTest::addColumn<QStringList>("filesA");
+        QTest::addColumn<QStringList>("filesB");
+        QTest::addColumn<qint64>("crossVolume");
+        QTest::addColumn<qint64>("comprehensive");
+        // x1, x2 and y are one folder three times: x1|y and x2|y across,
+        // x1|x2 inside A. y goes once (1200), and one of x1 and x2 (1200).
+        QTest::newRow("three identical folders")
+            << QStringList{"own:100", "x1/one:600", "x1/two:600", "x2/one:600", "x2/two:600"}
+            << QStringList{"own-b:100", "y/one:600", "y/two:600"} << qint64(1200) << qint64(2400);
+        // docs|docs across frees B's docs (2400) with its api inside, which
+        // other/api|docs/api names again; docs/api and other/api inside A
+        // free one of them (1200).
+        QTest::newRow("nested exact pair")
+            << QStringList{"own:100", "docs/a:600", "docs/b:600", "docs/api/c:600", "docs/api/d:600",
+                           "other/api/c:600", "other/api/d:600"}
+            << QStringList{"own-b:100", "docs/a:600", "docs/b:600", "docs/api/c:600", "docs/api/d:600"}
+            << qint64(2400) << qint64(3600);
+        // lib|lib (B holds more) frees A's lib (2400); d0|d0 (exact) would
+        // free B's d0, which must then stay as part of B's lib.
+        QTest::newRow("superset holding an exact pair")
+            << QStringList{"own:100", "lib/d0/p:600", "lib/d0/q:600", "lib/d1/r:600", "lib/d1/s:600"}
+            << QStringList{"own-b:100", "lib/d0/p:600", "lib/d0/q:600", "lib/d1/r:600", "lib/d1/s:600",
+                           "lib/d1/t:600"}
+            << qint64(2400) << qint64(2400);
+    }
+    void reclaimableSpaceCountsEachByteOnce()
+    {
+        QFETCH(QStringList, filesA);
+        QFETCH(QStringList, filesB);
+        QFETCH(qint64, crossVolume);
+        QFETCH(qint64, comprehensive);
+        FixtureTree tree;
+        addFiles(tree, QStringLiteral("srcA"), filesA);
+        addFiles(tree, QStringLiteral("srcB"), filesB);
+        const auto a = scanned(tree.path(QStringLiteral("srcA")));
+        const auto b = scanned(tree.path(QStringLiteral("srcB")));
+        const ComparisonEngine engine;
+        QCOMPARE(engine.compare(a, b, 0).summary.potentialReclaimableBytes, crossVolume);
+        QCOMPARE(engine.compareComprehensive(a, b, true, 0, {}).summary.potentialReclaimableBytes, comprehensive);
+    }
+
+    // Deleting one name of a file that has others frees nothing.
+    void linkedFilesFreeNothing_data()
+    {
+        QTest::addColumn<QStringList>("linked"); // files of B's x with other links
+        QTest::addColumn<qint64>("reclaimable");
+        QTest::newRow("no links") << QStringList() << qint64(1300);
+        QTest::newRow("one of two linked") << QStringList{"p"} << qint64(700);
+        QTest::newRow("all linked") << QStringList{"p", "q"} << qint64(0);
+    }
+    void linkedFilesFreeNothing()
+    {
+        QFETCH(QStringList, linked);
+        QFETCH(qint64, reclaimable);
+        SyntheticTree a(QStringLiteral("A"));
+        SyntheticTree b(QStringLiteral("B"));
+        const FileList files{{"p", 600}, {"q", 700}};
+        a.add(QStringLiteral("x"), files, QStringLiteral("X"));
+        FolderNode &copy = b.add(QStringLiteral("x"), files, QStringLiteral("X"));
+        for (const QString &name : linked)
+            copy.descendantFiles[name].hasOtherLinks = true;
+        const ComparisonResult result = ComparisonEngine().compare(a.folders(), b.folders(), 0);
+        QCOMPARE(pairsOf(result.matches), QStringList{QStringLiteral("x|x")});
+        QCOMPARE(result.matches[0].category, MatchCategory::ExactDuplicate);
+        QCOMPARE(result.summary.potentialReclaimableBytes, reclaimable);
+    }
+
+    // A folder with unread folders below it is never an exact duplicate or a
+    // superset, even with the fingerprint of the other.
+    void unreadFoldersProveNothing_data()
+    {
+        QTest::addColumn<int>("unreadA");
+        QTest::addColumn<int>("unreadB");
+        QTest::addColumn<bool>("extraInB");
+        QTest::addColumn<MatchCategory>("category");
+        QTest::newRow("all read") << 0 << 0 << false << MatchCategory::ExactDuplicate;
+        QTest::newRow("A unread") << 1 << 0 << false << MatchCategory::Diverged;
+        QTest::newRow("B unread") << 0 << 3 << false << MatchCategory::Diverged;
+        QTest::newRow("B larger, all read") << 0 << 0 << true << MatchCategory::SourceBIsSuperset;
+        QTest::newRow("B larger, A unread") << 1 << 0 << true << MatchCategory::Diverged;
+    }
+    void unreadFoldersProveNothing()
+    {
+        QFETCH(int, unreadA);
+        QFETCH(int, unreadB);
+        QFETCH(bool, extraInB);
+        QFETCH(MatchCategory, category);
+        SyntheticTree a(QStringLiteral("A"));
+        SyntheticTree b(QStringLiteral("B"));
+        const FileList files = sameSize({"p", "q"}, 600);
+        a.add(QStringLiteral("x"), files, QStringLiteral("X")).unreadFolderCount = unreadA;
+        b.add(QStringLiteral("x"), extraInB ? files + sameSize({"r"}, 600) : files, extraInB ? QString() : QStringLiteral("X"))
+            .unreadFolderCount = unreadB;
+        const ComparisonResult result = ComparisonEngine().compare(a.folders(), b.folders(), 0);
+        QCOMPARE(pairsOf(result.matches), QStringList{QStringLiteral("x|x")});
+        QCOMPARE(result.matches[0].category, category);
+        if (category == MatchCategory::Diverged)
+            QCOMPARE(result.summary.potentialReclaimableBytes, 0);
+    }
+
+    // B's root is A's folder "data" reached under another path (a bind
+    // mount): the same device and inode number. It is never paired with
+    // itself, nor with A's root that holds it; A's other copy pairs with it.
+    void directoryReachedFromBothScans()
+    {
+        SyntheticTree a(QStringLiteral("A"));
+        SyntheticTree b(QStringLiteral("mnt"));
+        const FileList files = sameSize({"p", "q"}, 600);
+        a.root().deviceNumber = 7;
+        a.root().inodeNumber = 100;
+        FolderNode &data = a.add(QStringLiteral("data"), files, QStringLiteral("D"));
+        data.deviceNumber = 7;
+        data.inodeNumber = 101;
+        FolderNode &copy = a.add(QStringLiteral("copy"), files, QStringLiteral("D"));
+        copy.deviceNumber = 7;
+        copy.inodeNumber = 102;
+        a.root().totalFilesCount = 4;
+        a.root().totalByteSize = 2400;
+        FolderNode &root = b.root();
+        root.deviceNumber = 7;
+        root.inodeNumber = 101;
+        root.structuralFingerprint = QStringLiteral("D");
+        for (const auto &[name, size] : files) {
+            FileItem file;
+            file.relativePath = name;
+            file.name = name;
+            file.size = size;
+            root.descendantFiles.insert(name, file);
+        }
+        root.totalFilesCount = 2;
+        root.totalByteSize = 1200;
+        const ComparisonResult result = ComparisonEngine().compare(a.folders(), b.folders(), 0);
+        QCOMPARE(pairsOf(result.matches), QStringList{QStringLiteral("copy|")});
+        QCOMPARE(result.summary.potentialReclaimableBytes, 1200);
+    }
+
+    // B's "stuff" holds "inner", which is A's "stuff" under another path:
+    // the two folders named stuff are one inside the other.
+    void directoryInsideTheOtherScansFolder()
+    {
+        SyntheticTree a(QStringLiteral("A"));
+        SyntheticTree b(QStringLiteral("B"));
+        const FileList files = sameSize({"p", "q"}, 600);
+        FolderNode &stuffA = a.add(QStringLiteral("stuff"), files, QStringLiteral("S"));
+        stuffA.deviceNumber = 7;
+        stuffA.inodeNumber = 50;
+        FolderNode &stuffB = b.add(QStringLiteral("stuff"), files + sameSize({"r"}, 600));
+        stuffB.deviceNumber = 7;
+        stuffB.inodeNumber = 60;
+        FolderNode &inner = b.add(QStringLiteral("stuff/inner"), files, QStringLiteral("S"));
+        inner.deviceNumber = 7;
+        inner.inodeNumber = 50;
+        const ComparisonResult result = ComparisonEngine().compare(a.folders(), b.folders(), 0);
+        QCOMPARE(pairsOf(result.matches), QStringList());
+    }
+
+    // B's root lies inside A's: with the internal passes on, a pair of
+    // folders that both scans reach comes back once, not once per pass.
+    void nestedRootsListEachPairOnce()
+    {
+        FixtureTree tree;
+        addPair(tree, QStringLiteral("t/x"));
+        addPair(tree, QStringLiteral("t/y/x"));
+        addPair(tree, QStringLiteral("t/y2/x"));
+        const ComparisonResult result = ComparisonEngine().compareComprehensive(
+            scanned(tree.path(QStringLiteral("t"))), scanned(tree.path(QStringLiteral("t/y"))), true, 0, {});
+        // Across: t/x with t/y/x, t/y2 with t/y; inside A the same two and
+        // t/x with t/y2/x; inside B nothing (its root never takes part).
+        QCOMPARE(result.matches.size(), 3);
+        const QSet<QString> pairs = canonicalPairs(result.matches);
+        const QString t = tree.path(QStringLiteral("t"));
+        QCOMPARE(pairs, (QSet<QString>{t + "/x|" + t + "/y/x", t + "/y|" + t + "/y2", t + "/x|" + t + "/y2/x"}));
+        const AnalysisSummary &summary = result.summary;
+        QCOMPARE(summary.crossVolumeMatchesCount, 2);
+        QCOMPARE(summary.internalAMatchesCount, 1);
+        QCOMPARE(summary.internalBMatchesCount, 0);
+        QCOMPARE(summary.exactDuplicatesCount, 3);
+        // t/y (with t/y/x inside) and one of t/x and t/y2/x.
+        QCOMPARE(summary.potentialReclaimableBytes, 2400);
     }
 };
 

@@ -471,28 +471,36 @@ private slots:
         QCOMPARE(match->commonByteSize, 22000);
     }
 
-    // A sample cut at its limit says nothing about the files beyond it, so
-    // such a pair is never reported equal or one-contains-the-other.
-    void cutStoredSampleIsNeverProof_data()
+    // A sample cut at its limit says nothing about the files beyond it, so a
+    // folder holding more is compared whole; here from its stored files.
+    void storedFilesBeyondTheSampleAreComparedWhole_data()
     {
         QTest::addColumn<int>("filesA");
         QTest::addColumn<int>("filesB");
+        QTest::addColumn<int>("grownFrom"); // B's files from this number on are one byte larger
         QTest::addColumn<MatchCategory>("category");
-        QTest::addColumn<int>("identical");
-        QTest::addColumn<int>("onlyInB");
-        QTest::newRow("700 equal files") << 700 << 700 << MatchCategory::Diverged << 500 << 0;
-        QTest::newRow("500 equal files") << 500 << 500 << MatchCategory::ExactDuplicate << 500 << 0;
-        // B's sample is f000..f499: 400 shared, 100 of its own.
-        QTest::newRow("400 within 600") << 400 << 600 << MatchCategory::Diverged << 400 << 100;
-        QTest::newRow("400 within 500") << 400 << 500 << MatchCategory::SourceBIsSuperset << 400 << 100;
+        QTest::addColumn<QList<int>>("counts"); // identical, only A, only B, modified
+        QTest::newRow("700 equal files") << 700 << 700 << 700 << MatchCategory::ExactDuplicate
+                                         << QList<int>{700, 0, 0, 0};
+        QTest::newRow("500 equal files") << 500 << 500 << 500 << MatchCategory::ExactDuplicate
+                                         << QList<int>{500, 0, 0, 0};
+        QTest::newRow("400 within 600") << 400 << 600 << 600 << MatchCategory::SourceBIsSuperset
+                                        << QList<int>{400, 0, 200, 0};
+        QTest::newRow("400 within 500") << 400 << 500 << 500 << MatchCategory::SourceBIsSuperset
+                                        << QList<int>{400, 0, 100, 0};
+        QTest::newRow("600 beside 500") << 600 << 500 << 500 << MatchCategory::SourceAIsSuperset
+                                        << QList<int>{500, 100, 0, 0};
+        // The first 500 names are equal; what differs lies beyond them.
+        QTest::newRow("changed beyond 500") << 600 << 600 << 550 << MatchCategory::Diverged
+                                            << QList<int>{550, 0, 0, 50};
     }
-    void cutStoredSampleIsNeverProof()
+    void storedFilesBeyondTheSampleAreComparedWhole()
     {
         QFETCH(int, filesA);
         QFETCH(int, filesB);
+        QFETCH(int, grownFrom);
         QFETCH(MatchCategory, category);
-        QFETCH(int, identical);
-        QFETCH(int, onlyInB);
+        QFETCH(QList<int>, counts);
         SyntheticTree treeA(QStringLiteral("A"));
         SyntheticTree treeB(QStringLiteral("B"));
         FileList a;
@@ -500,33 +508,40 @@ private slots:
         for (int i = 0; i < filesA; ++i)
             a.append({numbered(QStringLiteral("f"), i), 7});
         for (int i = 0; i < filesB; ++i)
-            b.append({numbered(QStringLiteral("f"), i), 7});
+            b.append({numbered(QStringLiteral("f"), i), i < grownFrom ? 7 : 8});
         const auto match = ComparisonEngine().evaluatePartialMatch(treeA.add(QStringLiteral("x"), a),
                                                                    treeB.add(QStringLiteral("x"), b),
                                                                    MatchScope::CrossVolume);
         QVERIFY(match);
         QCOMPARE(match->category, category);
-        QCOMPARE(match->commonFilesCount, identical);
-        QCOMPARE(match->onlyInBFilesCount, onlyInB);
-        QCOMPARE(match->onlyInAFilesCount + match->modifiedFilesCount, 0);
+        compareCounts(*match, counts, 7);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(match->identicalFiles.size(), std::min(counts[0], 100));
+        QCOMPARE(match->modifiedFiles.size(), std::min(counts[3], 100));
     }
 
-    void cutWalkIsNeverProof_data()
+    // The same for folders with subfolders, walked on disk in full.
+    void walkedFoldersBeyondTheSampleAreComparedWhole_data()
     {
         QTest::addColumn<int>("shared");
         QTest::addColumn<int>("extraInB");
         QTest::addColumn<MatchCategory>("category");
-        // 600 equal files, and B has 100 more that no sample reaches.
-        QTest::newRow("beyond the sample") << 600 << 100 << MatchCategory::Diverged;
-        QTest::newRow("equal beyond the sample") << 600 << 0 << MatchCategory::Diverged;
-        QTest::newRow("whole trees sampled") << 500 << 0 << MatchCategory::ExactDuplicate;
-        QTest::newRow("whole trees, B larger") << 300 << 100 << MatchCategory::SourceBIsSuperset;
+        // Whether the records know how many files the folders hold; when they
+        // do not, the sample's walk finds out that it was cut.
+        QTest::addColumn<bool>("counted");
+        QTest::newRow("100 new beyond the sample") << 600 << 100 << MatchCategory::SourceBIsSuperset << true;
+        QTest::newRow("100 new, not counted") << 600 << 100 << MatchCategory::SourceBIsSuperset << false;
+        QTest::newRow("equal beyond the sample") << 600 << 0 << MatchCategory::ExactDuplicate << true;
+        QTest::newRow("whole trees sampled") << 500 << 0 << MatchCategory::ExactDuplicate << true;
+        QTest::newRow("whole trees, B larger") << 300 << 100 << MatchCategory::SourceBIsSuperset << true;
     }
-    void cutWalkIsNeverProof()
+    void walkedFoldersBeyondTheSampleAreComparedWhole()
     {
         QFETCH(int, shared);
         QFETCH(int, extraInB);
         QFETCH(MatchCategory, category);
+        QFETCH(bool, counted);
         FixtureTree tree;
         for (const QString &side : {QStringLiteral("a"), QStringLiteral("b")}) {
             for (int i = 0; i < shared; ++i)
@@ -535,12 +550,56 @@ private slots:
         for (int i = 0; i < extraInB; ++i)
             tree.addFile(QStringLiteral("b/photos/zz/") + numbered(QStringLiteral("new"), i), 50);
 
-        const auto match = ComparisonEngine().evaluatePartialMatch(walkedNode(tree, QStringLiteral("a/photos")),
-                                                                   walkedNode(tree, QStringLiteral("b/photos")),
-                                                                   MatchScope::CrossVolume);
+        FolderNode a = walkedNode(tree, QStringLiteral("a/photos"));
+        FolderNode b = walkedNode(tree, QStringLiteral("b/photos"));
+        if (counted) {
+            a.totalFilesCount = shared;
+            b.totalFilesCount = shared + extraInB;
+        }
+        const auto match = ComparisonEngine().evaluatePartialMatch(a, b, MatchScope::CrossVolume);
         QVERIFY(match);
         QCOMPARE(match->category, category);
-        QCOMPARE(match->commonFilesCount, std::min(shared, 500));
+        QCOMPARE(match->commonFilesCount, shared);
+        QCOMPARE(match->onlyInBFilesCount, extraInB);
+        QCOMPARE(match->onlyInBByteSize, 50 * extraInB);
+        QCOMPARE(match->onlyInAFilesCount + match->modifiedFilesCount, 0);
+    }
+
+    // Whatever the files say, a folder with unread folders below it may hold
+    // anything there.
+    void unreadFoldersProveNothing_data()
+    {
+        QTest::addColumn<FileList>("filesA");
+        QTest::addColumn<FileList>("filesB");
+        QTest::addColumn<int>("unreadA");
+        QTest::addColumn<int>("unreadB");
+        QTest::addColumn<MatchCategory>("category");
+        const FileList xy = sameSize({"x", "y"}, 10);
+        const FileList xyz = sameSize({"x", "y", "z"}, 10);
+        QTest::newRow("equal, all read") << xy << xy << 0 << 0 << MatchCategory::ExactDuplicate;
+        QTest::newRow("equal, A unread") << xy << xy << 1 << 0 << MatchCategory::Diverged;
+        QTest::newRow("equal, B unread") << xy << xy << 0 << 2 << MatchCategory::Diverged;
+        QTest::newRow("B superset, all read") << xy << xyz << 0 << 0 << MatchCategory::SourceBIsSuperset;
+        QTest::newRow("B superset, A unread") << xy << xyz << 1 << 0 << MatchCategory::Diverged;
+        QTest::newRow("A superset, B unread") << xyz << xy << 0 << 1 << MatchCategory::Diverged;
+    }
+    void unreadFoldersProveNothing()
+    {
+        QFETCH(FileList, filesA);
+        QFETCH(FileList, filesB);
+        QFETCH(int, unreadA);
+        QFETCH(int, unreadB);
+        QFETCH(MatchCategory, category);
+        SyntheticTree treeA(QStringLiteral("A"));
+        SyntheticTree treeB(QStringLiteral("B"));
+        FolderNode &a = treeA.add(QStringLiteral("x"), filesA);
+        FolderNode &b = treeB.add(QStringLiteral("x"), filesB);
+        a.unreadFolderCount = unreadA;
+        b.unreadFolderCount = unreadB;
+        const auto match = ComparisonEngine().evaluatePartialMatch(a, b, MatchScope::CrossVolume);
+        QVERIFY(match);
+        QCOMPARE(match->category, category);
+        QCOMPARE(match->commonFilesCount, 2);
     }
 };
 

@@ -191,6 +191,68 @@ private slots:
         compareSummaries(none.summary, expected);
     }
 
+    // "m" is "x" reached a second time (a bind mount inside the volume): the
+    // same device and inode number. The two are never paired, and the copy y
+    // is paired with that directory once.
+    void directoryReachedTwiceInOneVolume()
+    {
+        SyntheticTree tree(QStringLiteral("vol"));
+        const FileList files = sameSize({"p", "q"}, 600);
+        const auto add = [&](const char *path, quint64 inode) {
+            FolderNode &node = tree.add(QString::fromLatin1(path), files, QStringLiteral("X"));
+            node.deviceNumber = 3;
+            node.inodeNumber = inode;
+        };
+        add("x", 10);
+        add("m", 10);
+        add("y", 11);
+        const ComparisonResult result = ComparisonEngine().compareSingleVolume(tree.folders(), 0, MatchScope::InternalA);
+        QCOMPARE(result.matches.size(), 1);
+        const QSet<QString> pair{result.matches[0].folderA.relativePathFromRoot,
+                                 result.matches[0].folderB.relativePathFromRoot};
+        QVERIFY(pair.contains(QStringLiteral("y")));
+        QCOMPARE(result.summary.potentialReclaimableBytes, 1200);
+    }
+
+    // Equal fingerprints prove nothing of a folder with unread folders below.
+    void unreadFolderIsNeverAnExactCopy()
+    {
+        SyntheticTree tree(QStringLiteral("vol"));
+        tree.add(QStringLiteral("c1"), sameSize({"p", "q"}, 600), QStringLiteral("C")).unreadFolderCount = 1;
+        tree.add(QStringLiteral("c2"), sameSize({"p", "q"}, 600), QStringLiteral("C"));
+        const ComparisonResult result = ComparisonEngine().compareSingleVolume(tree.folders(), 0, MatchScope::InternalA);
+        QCOMPARE(result.matches.size(), 1);
+        QCOMPARE(result.matches[0].category, MatchCategory::Diverged);
+        QCOMPARE(result.summary.exactDuplicatesCount, 0);
+        QCOMPARE(result.summary.potentialReclaimableBytes, 0);
+    }
+
+    // a/lib holds 600 files in six subfolders, b/lib the same and three
+    // more: judged on all their files, b/lib holds all of a/lib.
+    void bigFoldersInOneVolumeAreJudgedWhole()
+    {
+        FixtureTree tree;
+        for (const QString &side : {QStringLiteral("a"), QStringLiteral("b")}) {
+            for (int d = 0; d < 6; ++d) {
+                for (int f = 0; f < 100; ++f)
+                    tree.addFile(side + QStringLiteral("/lib/d%1/f%2").arg(d).arg(f, 3, 10, QLatin1Char('0')), 10);
+            }
+        }
+        for (int f = 0; f < 3; ++f)
+            tree.addFile(QStringLiteral("b/lib/d4/new%1").arg(f), 10);
+        const ComparisonResult result =
+            ComparisonEngine().compareSingleVolume(scanned(tree.root()), 0, MatchScope::InternalA);
+        const FolderMatch *lib = matchWithA(result.matches, QStringLiteral("a/lib"));
+        QVERIFY(lib);
+        QCOMPARE(lib->folderB.relativePathFromRoot, QStringLiteral("b/lib"));
+        QCOMPARE(lib->category, MatchCategory::SourceBIsSuperset);
+        compareCounts(*lib, {600, 0, 3, 0}, 10);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(lib->filesOnlyInB.size(), 3);
+        QCOMPARE(lib->filesOnlyInB[0].relativePath, QStringLiteral("d4/new0"));
+    }
+
     void comprehensiveWithoutInternalPassesIsTheComparison()
     {
         const TwoSources sources;

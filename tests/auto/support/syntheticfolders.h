@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QtTest>
 
 #include <atomic>
 #include <utility>
@@ -105,4 +106,28 @@ inline QStringList pairsOf(const QList<qv::FolderMatch> &matches)
     for (const qv::FolderMatch &match : matches)
         pairs.append(match.folderA.relativePathFromRoot + QLatin1Char('|') + match.folderB.relativePathFromRoot);
     return pairs;
+}
+
+// The match whose folderA lies at `relativePath`; null when there is none.
+inline const qv::FolderMatch *matchWithA(const QList<qv::FolderMatch> &matches, const QString &relativePath)
+{
+    for (const qv::FolderMatch &match : matches) {
+        if (match.folderA.relativePathFromRoot == relativePath)
+            return &match;
+    }
+    return nullptr;
+}
+
+// A match's counts, bytes and similarity against {identical, only in A, only
+// in B, modified} files of `fileSize` bytes each.
+inline void compareCounts(const qv::FolderMatch &match, const QList<int> &counts, qint64 fileSize)
+{
+    QCOMPARE(match.commonFilesCount, counts[0]);
+    QCOMPARE(match.onlyInAFilesCount, counts[1]);
+    QCOMPARE(match.onlyInBFilesCount, counts[2]);
+    QCOMPARE(match.modifiedFilesCount, counts[3]);
+    QCOMPARE(match.commonByteSize, fileSize * counts[0]);
+    QCOMPARE(match.onlyInAByteSize, fileSize * counts[1]);
+    QCOMPARE(match.onlyInBByteSize, fileSize * counts[2]);
+    QCOMPARE(match.similarityScore, double(counts[0]) / double(counts[0] + counts[1] + counts[2] + counts[3]));
 }
