@@ -630,6 +630,7 @@ void AnalyzerController::restoreSession(const SavedAnalysisSession &session)
     // A session read from a file may carry NoAction entries; the plan stores none.
     plannedActions = session.plannedActions;
     plannedActions.removeIf([](const auto &entry) { return entry.value() == FolderActionChoice::NoAction; });
+    const bool scopeDropped = mode == AnalysisMode::SingleVolume && dropScopeHidingSingleVolumeResults();
     installResults(session.scannedNodesA, session.scannedNodesB, session.matches, session.summary);
     layoutMode = mode == AnalysisMode::SingleVolume ? ViewLayoutMode::LinkedTree
                                                     : ViewLayoutMode::DualTree;
@@ -638,6 +639,8 @@ void AnalyzerController::restoreSession(const SavedAnalysisSession &session)
     emit inputsChanged();
     emit settingsChanged();
     emit layoutChanged();
+    if (scopeDropped)
+        emit filtersChanged();
     emit resultsChanged();
     emit plannedActionsChanged();
     emit selectionChanged();
@@ -687,11 +690,14 @@ void AnalyzerController::applySingleVolumeResults(quint64 run, QList<FolderNode>
     if (run != runGeneration)
         return;
     m_resultInputs = m_runInputs;
+    const bool scopeDropped = dropScopeHidingSingleVolumeResults();
     installResults(std::move(folders), {}, std::move(result.matches), std::move(result.summary));
     if (layoutMode == ViewLayoutMode::DualTree) {
         layoutMode = ViewLayoutMode::SingleTree;
         emit layoutChanged();
     }
+    if (scopeDropped)
+        emit filtersChanged();
     completeInstall();
 }
 
@@ -719,9 +725,24 @@ void AnalyzerController::loadResultsForTesting(QList<FolderMatch> newMatches,
                                                QList<FolderNode> nodesA, QList<FolderNode> nodesB)
 {
     m_resultInputs = currentInputs();
+    const bool scopeDropped = mode == AnalysisMode::SingleVolume && dropScopeHidingSingleVolumeResults();
     installResults(std::move(nodesA), std::move(nodesB), std::move(newMatches),
                    std::move(newSummary));
+    if (scopeDropped)
+        emit filtersChanged();
     completeInstall();
+}
+
+bool AnalyzerController::dropScopeHidingSingleVolumeResults()
+{
+    // Every single-volume match is internal to the one volume, and neither the
+    // scope box nor the Internal card is shown for such results: a scope left
+    // from a dual-volume run would hide them all with nothing on screen to
+    // clear it.
+    if (!filterScope || *filterScope == MatchScope::InternalA)
+        return false;
+    filterScope.reset();
+    return true;
 }
 
 } // namespace qv

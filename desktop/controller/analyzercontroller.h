@@ -160,6 +160,9 @@ private:
     // Enters Completed after installed results and tells the views.
     void completeInstall();
     void applyProgress(quint64 run, ScanProgress &side, const ScanProgress &progress);
+    // Clears a scope filter that no match of single-volume results can pass;
+    // true when it did. The caches are marked stale by the install that follows.
+    bool dropScopeHidingSingleVolumeResults();
 
     ResultInputs m_resultInputs;
     // The inputs of the current run, handed to its results when they arrive.

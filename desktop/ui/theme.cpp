@@ -1,5 +1,6 @@
 #include "theme.h"
 
+#include "stylesheettext.h"
 #include "windowservices.h"
 
 #include <QApplication>
@@ -50,13 +51,6 @@ QFont resized(int delta, int floor = 1)
     QFont font = baseFont();
     font.setPointSize(std::max(font.pointSize() + delta, floor));
     return font;
-}
-
-QString rgbaText(const QColor &color)
-{
-    return QStringLiteral("rgba(%1,%2,%3,%4)")
-        .arg(QString::number(color.red()), QString::number(color.green()), QString::number(color.blue()),
-             QString::number(color.alpha()));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #pragma once
 
-// Page 0 of the main window, shown before any result exists. For now a plain
-// page: the heading, the stat cards and the hints come with the welcome page.
+// Page 0 of the main window, shown before any result exists: the product
+// headline, what it does, three feature cards, this machine's hardware
+// profile and how to begin. Built once; it never changes afterwards.
 
 #include <QWidget>
 

@@ -258,6 +258,75 @@ private slots:
         QCOMPARE(controller.selectedTreeNode, node);
         QCOMPARE(controller.selectedMatchId, withMatch ? all[4].id : QUuid());
     }
+
+    // Single-volume matches are all inside the one volume, and no control
+    // offers a scope for them: a scope they cannot pass is dropped when they arrive.
+    void singleVolumeResultsDropAScopeTheyCannotPass_data()
+    {
+        QTest::addColumn<QString>("arrival");
+        QTest::addColumn<std::optional<MatchScope>>("scope");
+        QTest::addColumn<std::optional<MatchScope>>("expected");
+        const std::optional<MatchScope> none;
+        const auto internalA = std::optional(MatchScope::InternalA);
+        const auto internalB = std::optional(MatchScope::InternalB);
+        const auto cross = std::optional(MatchScope::CrossVolume);
+
+        QTest::newRow("single run, inside B") << "single run" << internalB << none;
+        QTest::newRow("single run, across") << "single run" << cross << none;
+        QTest::newRow("single run, inside A") << "single run" << internalA << internalA;
+        QTest::newRow("single run, no scope") << "single run" << none << none;
+        QTest::newRow("single session, inside B") << "single session" << internalB << none;
+        QTest::newRow("single session, inside A") << "single session" << internalA << internalA;
+        QTest::newRow("single load, across") << "single load" << cross << none;
+        QTest::newRow("dual run keeps inside B") << "dual run" << internalB << internalB;
+        QTest::newRow("dual session keeps across") << "dual session" << cross << cross;
+        QTest::newRow("dual load keeps inside B") << "dual load" << internalB << internalB;
+    }
+
+    void singleVolumeResultsDropAScopeTheyCannotPass()
+    {
+        QFETCH(QString, arrival);
+        QFETCH(std::optional<MatchScope>, scope);
+        QFETCH(std::optional<MatchScope>, expected);
+
+        const bool single = arrival.startsWith(QLatin1String("single"));
+        const FolderNode photos = folder("/vol/A", "Photos");
+        const FolderNode copy = folder("/vol/A", "Old/Photos");
+        const QList<FolderNode> nodes{folder("/vol/A", ""), photos, copy};
+        ComparisonResult result;
+        result.matches << match(photos, copy, MatchCategory::ExactDuplicate,
+                                single ? MatchScope::InternalA : MatchScope::CrossVolume);
+
+        AnalyzerController controller;
+        controller.setFilterScope(scope);
+        SignalRecorder signalsSeen(&controller);
+        if (arrival.endsWith(QLatin1String("run"))) {
+            if (single)
+                controller.applySingleVolumeResults(controller.runGeneration, nodes, result);
+            else
+                controller.applyDualVolumeResults(controller.runGeneration, nodes, nodes, result);
+        } else if (arrival.endsWith(QLatin1String("session"))) {
+            SavedAnalysisSession session;
+            session.mode = single ? AnalysisMode::SingleVolume : AnalysisMode::DualVolume;
+            session.matches = result.matches;
+            session.scannedNodesA = nodes;
+            controller.restoreSession(session);
+        } else {
+            controller.setMode(single ? AnalysisMode::SingleVolume : AnalysisMode::DualVolume);
+            signalsSeen.take();
+            controller.loadResultsForTesting(result.matches, result.summary, nodes, {});
+        }
+
+        QCOMPARE(controller.filterScope, expected);
+        const QStringList seen = signalsSeen.take();
+        const bool dropped = scope != expected;
+        QCOMPARE(seen.count(QStringLiteral("filtersChanged")), dropped ? 1 : 0);
+        if (dropped) {
+            // The views hear of the filter before they rebuild from the results.
+            QVERIFY(seen.indexOf(QStringLiteral("filtersChanged")) < seen.indexOf(QStringLiteral("resultsChanged")));
+            QCOMPARE(controller.filteredMatches().size(), 1);
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_FilteredMatches)
