@@ -50,8 +50,16 @@ standard_dialogs=default
 style=Fusion
 EOF
 
-# Fixtures the scenes open: a file that is no session.
+# Fixtures the scenes open: a file that is no session, and a generated pair of
+# backup trees of a million files a side (kept between runs with the
+# benchmarks' trees), large enough that its scan is still running when shot.
 printf '{ this is not a session' >"$work/broken.qvsession"
+pair="${QV_BENCH_DATA:-/work/bench-data}/pair-1000000"
+if [ ! -f "$pair/manifest.json" ]; then
+    rm -rf "$pair"
+    echo "making $pair" >&2
+    python3 "$top/bench/generate-tree.py" pair "$pair" --files 1000000 >&2
+fi
 
 # start APPEARANCE: starts the program in that palette and waits for its window.
 start() {
@@ -78,12 +86,21 @@ stop() {
     app_pid=""
 }
 
-# wait_for_window TITLE: prints the id of the program's visible window of that
-# title (Qt adds " — Quorvel" to the titles of all but the main window).
+# window_ids TITLE: the ids of the program's visible windows of that title
+# (Qt adds " — Quorvel" to the titles of all but the main window); xdotool
+# takes a pattern, so the title's own brackets and dots are escaped.
+window_ids() {
+    local title
+    # shellcheck disable=SC2016 # a sed expression, not the shell's
+    title=$(printf '%s' "$1" | sed 's/[][\.*^$(){}+?|]/\\&/g')
+    xdotool search --all --onlyvisible --pid "$app_pid" --name "^$title( — Quorvel)?\$" 2>/dev/null
+}
+
+# wait_for_window TITLE: prints the id of the program's visible window of that title.
 wait_for_window() {
     local id=""
     for _ in $(seq 100); do
-        id=$(xdotool search --all --onlyvisible --pid "$app_pid" --name "^$1( — Quorvel)?\$" 2>/dev/null | tail -n 1 || true)
+        id=$(window_ids "$1" | tail -n 1 || true)
         [ -n "$id" ] && break
         sleep 0.1
     done
@@ -108,6 +125,48 @@ shoot_screen() {
 }
 
 keys() { xdotool key --clearmodifiers "$@"; sleep 0.3; }
+
+# wait_until_gone TITLE: waits until no visible window of the program has that title.
+wait_until_gone() {
+    for _ in $(seq 100); do
+        window_ids "$1" >/dev/null || return 0
+        sleep 0.1
+    done
+    echo "window $1 is still open" >&2
+    exit 1
+}
+
+# pick_folder X Y TITLE PATH: double-clicks the main window at X,Y (a drop
+# card), and answers the folder picker TITLE with PATH.
+pick_folder() {
+    xdotool mousemove --window "$main_window" "$1" "$2" click --repeat 2 --delay 80 1
+    wait_for_window "$3" >/dev/null
+    sleep 0.3
+    xdotool type --delay 5 "$4"
+    keys Return
+    # A completion list that was open takes the first Return.
+    if window_ids "$3" >/dev/null; then
+        keys Return
+    fi
+    wait_until_gone "$3"
+}
+
+# wait_until_still: waits until the main window looks the same twice a
+# second apart; the scan's busy bar moves for as long as an analysis runs.
+wait_until_still() {
+    local previous="$work/still-a.png" current="$work/still-b.png"
+    "$import" -window "$main_window" "$previous"
+    for _ in $(seq 600); do
+        sleep 1
+        "$import" -window "$main_window" "$current"
+        if [ "$(compare -metric AE "$previous" "$current" null: 2>&1 || true)" = 0 ]; then
+            return 0
+        fi
+        mv "$current" "$previous"
+    done
+    echo "the analysis did not end" >&2
+    exit 1
+}
 
 scene_welcome() {
     shoot_window 'Quorvel' "welcome-$1"
@@ -141,7 +200,26 @@ scene_open_failed() {
     keys Return
 }
 
-SCENES=(welcome file_menu settings about open_failed)
+# Both drop cards lie in the band 97 to 146 pixels below the window's top at
+# every font size the two palettes bring; card A on the left, card B on the right.
+scene_folders_chosen() {
+    pick_folder 250 125 'Select Source A (Reference Folder or Volume)' "$pair/A"
+    pick_folder 800 125 'Select Source B (Comparison Folder or Volume)' "$pair/B"
+    shoot_window 'Quorvel' "folders-chosen-$1"
+}
+
+scene_scanning() {
+    keys ctrl+r
+    sleep 1.5
+    shoot_window 'Quorvel' "scanning-$1"
+}
+
+scene_dashboard() {
+    wait_until_still
+    shoot_window 'Quorvel' "dashboard-$1"
+}
+
+SCENES=(welcome file_menu settings about open_failed folders_chosen scanning dashboard)
 
 for appearance in light dark; do
     start "$appearance"

@@ -1,5 +1,6 @@
 #include "folderdropcard.h"
 
+#include "pageparts.h"
 #include "stylesheettext.h"
 #include "theme.h"
 
@@ -49,9 +50,7 @@ FolderDropCard::FolderDropCard(const QString &title, const QColor &color, QWidge
     row->setContentsMargins(12, 8, 10, 8);
     row->setSpacing(10);
 
-    auto *iconLabel = new QLabel(this);
-    iconLabel->setPixmap(Theme::symbolIcon(SymbolIcon::Folder, color, 22).pixmap(22, 22));
-    row->addWidget(iconLabel);
+    row->addWidget(makeIconLabel(SymbolIcon::Folder, color, 22, this));
 
     auto *column = new QVBoxLayout;
     column->setSpacing(1);
@@ -67,6 +66,9 @@ FolderDropCard::FolderDropCard(const QString &title, const QColor &color, QWidge
     pathLabel->setObjectName(QStringLiteral("pathLabel"));
     pathLabel->setTextFormat(Qt::PlainText);
     pathLabel->setFont(Theme::subheadlineFont());
+    // A long name or path is cut off at the card's edge (the tool tip has it
+    // whole) rather than widening the card, the bar and the window.
+    pathLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titleRow->addWidget(pathLabel, 1);
     column->addLayout(titleRow);
     detailLabel = new QLabel(kNoFolder, this);
@@ -74,6 +76,7 @@ FolderDropCard::FolderDropCard(const QString &title, const QColor &color, QWidge
     detailLabel->setTextFormat(Qt::PlainText);
     detailLabel->setFont(Theme::captionFont());
     detailLabel->setStyleSheet(secondaryTextStyle());
+    detailLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     column->addWidget(detailLabel);
     row->addLayout(column, 1);
 

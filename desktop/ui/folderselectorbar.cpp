@@ -1,8 +1,8 @@
 #include "folderselectorbar.h"
 
 #include "analyzercontroller.h"
-#include "checkedbuttonwidth.h"
 #include "folderdropcard.h"
+#include "segmentbutton.h"
 #include "theme.h"
 
 #include <QButtonGroup>
@@ -19,11 +19,9 @@ namespace {
 
 QPushButton *makeModeSegment(const QString &text, SymbolIcon icon, const QString &name, QWidget *parent)
 {
-    auto *segment = new QPushButton(Theme::symbolIcon(icon, Theme::primaryText(), 14), text, parent);
+    auto *segment = new SegmentButton(Theme::symbolIcon(icon, Theme::primaryText(), 14), text, parent);
     segment->setObjectName(name);
-    segment->setCheckable(true);
     segment->setProperty("higSegment", true);
-    reserveCheckedTextWidth(segment);
     return segment;
 }
 

@@ -3,12 +3,14 @@
 #include "analyzercontroller.h"
 #include "atomicfilewriter.h"
 #include "folderselectorbar.h"
+#include "pageparts.h"
 #include "platform/platform.h"
 #include "resultsdashboard.h"
 #include "savedanalysissession.h"
 #include "scanningoverlay.h"
 #include "settingsdialog.h"
 #include "shortcuts.h"
+#include "stylesheettext.h"
 #include "theme.h"
 #include "warningbox.h"
 #include "welcomewidget.h"
@@ -36,11 +38,6 @@
 namespace qv::ui {
 
 namespace {
-
-QString secondaryTextStyle()
-{
-    return QStringLiteral("color: %1;").arg(Theme::secondaryText().name(QColor::HexArgb));
-}
 
 QString buildBanner()
 {
@@ -125,15 +122,7 @@ QWidget *MainWindow::buildFailurePage()
     auto *layout = new QVBoxLayout(page);
     layout->addStretch();
 
-    auto *icon = new QLabel(page);
-    icon->setPixmap(Theme::symbolIcon(SymbolIcon::Warning, Theme::red(), 44).pixmap(44, 44));
-    icon->setAlignment(Qt::AlignCenter);
-    layout->addWidget(icon);
-
-    auto *title = new QLabel(QStringLiteral("Analysis Failed"), page);
-    title->setFont(Theme::titleFont(3));
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
+    addCentredHeading(layout, SymbolIcon::Warning, Theme::red(), 44, QStringLiteral("Analysis Failed"), 3, page);
 
     errorLabel = new QLabel(page);
     errorLabel->setObjectName(QStringLiteral("errorLabel"));

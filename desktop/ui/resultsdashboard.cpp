@@ -1,8 +1,9 @@
 #include "resultsdashboard.h"
 
 #include "analyzercontroller.h"
-#include "checkedbuttonwidth.h"
+#include "pageparts.h"
 #include "platform/platform.h"
+#include "segmentbutton.h"
 #include "statcard.h"
 #include "stylesheettext.h"
 #include "theme.h"
@@ -149,9 +150,13 @@ QFrame *ResultsDashboard::buildFilterBar()
     searchBox->setProperty("higSearch", true);
     searchBox->setPlaceholderText(QStringLiteral("Search folders or paths…"));
     searchBox->setClearButtonEnabled(true);
-    searchBox->setFixedWidth(230);
+    // 230 pixels wide, and narrower only where the row would else overrun the
+    // window (a large system font at the window's smallest width).
+    searchBox->setMaximumWidth(230);
+    searchBox->setMinimumWidth(120);
+    searchBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(searchBox, &QLineEdit::textChanged, controller, &AnalyzerController::setSearchQuery);
-    viewRow->addWidget(searchBox);
+    viewRow->addWidget(searchBox, 1);
 
     sortBox = new QComboBox(bar);
     sortBox->setObjectName(QStringLiteral("sortBox"));
@@ -195,10 +200,8 @@ QFrame *ResultsDashboard::buildFilterBar()
 QPushButton *ResultsDashboard::makeLayoutSegment(const QString &text, SymbolIcon icon, ViewLayoutMode mode,
                                                  QWidget *parent)
 {
-    auto *segment = new QPushButton(Theme::symbolIcon(icon, Theme::primaryText(), 14), text, parent);
-    segment->setCheckable(true);
+    auto *segment = new SegmentButton(Theme::symbolIcon(icon, Theme::primaryText(), 14), text, parent);
     segment->setProperty("higSegment", true);
-    reserveCheckedTextWidth(segment);
     layoutGroup->addButton(segment);
     layoutSegments.append(segment);
     connect(segment, &QPushButton::clicked, controller, [this, mode] { controller->setLayoutMode(mode); });
@@ -208,11 +211,9 @@ QPushButton *ResultsDashboard::makeLayoutSegment(const QString &text, SymbolIcon
 QPushButton *ResultsDashboard::makeCategoryPill(const QString &text, std::optional<MatchCategory> category,
                                                 QWidget *parent)
 {
-    auto *pill = new QPushButton(text, parent);
-    pill->setCheckable(true);
+    auto *pill = new SegmentButton(QIcon(), text, parent);
     pill->setProperty("higPill", true);
-    pill->setFont(Theme::captionFont());
-    reserveCheckedTextWidth(pill);
+    pill->setBaseFont(Theme::captionFont());
     pillGroup->addButton(pill);
     categoryPills.append({pill, category});
     connect(pill, &QPushButton::clicked, controller,
@@ -227,15 +228,8 @@ QWidget *ResultsDashboard::buildEmptyStatePage()
     auto *layout = new QVBoxLayout(page);
     layout->addStretch();
 
-    auto *icon = new QLabel(page);
-    icon->setPixmap(Theme::symbolIcon(SymbolIcon::CheckCircle, Theme::green(), 42).pixmap(42, 42));
-    icon->setAlignment(Qt::AlignCenter);
-    layout->addWidget(icon);
-
-    auto *title = new QLabel(QStringLiteral("No Duplicate or Overlapping Backup Folders Found"), page);
-    title->setFont(Theme::titleFont(2));
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
+    addCentredHeading(layout, SymbolIcon::CheckCircle, Theme::green(), 42,
+                      QStringLiteral("No Duplicate or Overlapping Backup Folders Found"), 2, page);
 
     auto *hint = new QLabel(QStringLiteral("Try lowering the minimum file count or similarity threshold in "
                                            "Settings if you expect smaller matches."),

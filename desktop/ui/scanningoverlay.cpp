@@ -1,6 +1,7 @@
 #include "scanningoverlay.h"
 
 #include "analyzercontroller.h"
+#include "pageparts.h"
 #include "platform/platform.h"
 #include "stylesheettext.h"
 #include "theme.h"
@@ -24,6 +25,17 @@ struct OverlayTexts {
     QString detail;
     QString stats;
 };
+
+// The accent colour for the badge's text. The accent is the palette's
+// highlight, made to lie under white text; a dark one written on the dark
+// card would be unreadable, so in dark mode it is lightened to at least 65 %.
+QColor readableAccent()
+{
+    const QColor accent = Theme::accentColor();
+    if (!Theme::isDarkMode() || accent.lightnessF() >= 0.65f)
+        return accent;
+    return QColor::fromHslF(accent.hslHueF(), accent.hslSaturationF(), 0.65f);
+}
 
 QString currentOrStatus(const ScanProgress &progress, const QString &status)
 {
@@ -94,9 +106,7 @@ ScanningOverlay::ScanningOverlay(AnalyzerController *controller, QWidget *parent
     cardLayout->setSpacing(12);
 
     auto *header = new QHBoxLayout;
-    auto *driveIcon = new QLabel(card);
-    driveIcon->setPixmap(Theme::symbolIcon(SymbolIcon::Drive, Theme::accentColor(), 26).pixmap(26, 26));
-    header->addWidget(driveIcon);
+    header->addWidget(makeIconLabel(SymbolIcon::Drive, Theme::accentColor(), 26, card));
     titleLabel = new QLabel(QStringLiteral("Analyzing Backups..."), card);
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
     titleLabel->setTextFormat(Qt::PlainText);
@@ -108,7 +118,7 @@ ScanningOverlay::ScanningOverlay(AnalyzerController *controller, QWidget *parent
     badgeLabel->setObjectName(QStringLiteral("badgeLabel"));
     badgeLabel->setTextFormat(Qt::PlainText);
     badgeLabel->setFont(Theme::captionFont());
-    badgeLabel->setStyleSheet(Theme::badgeStyleSheet(Theme::accentColor(), false));
+    badgeLabel->setStyleSheet(Theme::badgeStyleSheet(readableAccent(), false));
     header->addWidget(badgeLabel);
     cardLayout->addLayout(header);
 

@@ -1,6 +1,7 @@
 #include "settingsdialog.h"
 
 #include "platform/platform.h"
+#include "stylesheettext.h"
 #include "theme.h"
 #include "uitext.h"
 
@@ -117,7 +118,7 @@ SettingsDialog::SettingsDialog(const AnalyzerSettings &settings, QWidget *parent
     profileLabel->setTextFormat(Qt::PlainText);
     profileLabel->setWordWrap(true);
     profileLabel->setFont(Theme::captionFont());
-    profileLabel->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::secondaryText().name(QColor::HexArgb)));
+    profileLabel->setStyleSheet(secondaryTextStyle());
     cardLayout->addWidget(profileLabel);
     layout->addWidget(card);
 

@@ -1,5 +1,6 @@
 #include "statcard.h"
 
+#include "pageparts.h"
 #include "stylesheettext.h"
 #include "theme.h"
 
@@ -23,8 +24,7 @@ StatCard::StatCard(const QString &title, SymbolIcon icon, const QColor &color, Q
 
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
-    iconLabel = new QLabel(this);
-    iconLabel->setPixmap(Theme::symbolIcon(icon, color, 16).pixmap(16, 16));
+    iconLabel = makeIconLabel(icon, color, 16, this);
     header->addWidget(iconLabel);
     titleLabel = new QLabel(title, this);
     titleLabel->setObjectName(QStringLiteral("titleLabel"));
@@ -46,6 +46,10 @@ StatCard::StatCard(const QString &title, SymbolIcon icon, const QColor &color, Q
     detailLabel->setTextFormat(Qt::PlainText);
     detailLabel->setFont(Theme::captionFont());
     detailLabel->setStyleSheet(secondaryTextStyle());
+    // A card without a detail line keeps its height, so the five cards stay in line.
+    QSizePolicy keepRoom = detailLabel->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    detailLabel->setSizePolicy(keepRoom);
     detailLabel->hide();
     layout->addWidget(detailLabel);
 

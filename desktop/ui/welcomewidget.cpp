@@ -1,5 +1,6 @@
 #include "welcomewidget.h"
 
+#include "pageparts.h"
 #include "platform/platform.h"
 #include "shortcuts.h"
 #include "stylesheettext.h"
@@ -13,13 +14,6 @@
 namespace qv::ui {
 
 namespace {
-
-QLabel *iconLabel(SymbolIcon icon, const QColor &color, int size, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setPixmap(Theme::symbolIcon(icon, color, size).pixmap(size, size));
-    return label;
-}
 
 QLabel *secondaryLabel(const QString &text, QWidget *parent)
 {
@@ -41,9 +35,11 @@ QFrame *makeFeatureCard(SymbolIcon icon, const QColor &color, const QString &tit
 
     auto *header = new QHBoxLayout;
     header->setSpacing(8);
-    header->addWidget(iconLabel(icon, color, 20, card));
+    header->addWidget(makeIconLabel(icon, color, 20, card));
     auto *titleLabel = new QLabel(title, card);
     titleLabel->setFont(Theme::headlineFont());
+    // Three cards share at most 760 pixels: with a large system font a title takes two lines.
+    titleLabel->setWordWrap(true);
     header->addWidget(titleLabel, 1);
     layout->addLayout(header);
 
@@ -77,7 +73,7 @@ WelcomeWidget::WelcomeWidget(QWidget *parent)
     layout->setSpacing(16);
     layout->addStretch(1);
 
-    auto *driveIcon = iconLabel(SymbolIcon::Drive, Theme::accentColor(), 56, this);
+    auto *driveIcon = makeIconLabel(SymbolIcon::Drive, Theme::accentColor(), 56, this);
     driveIcon->setAlignment(Qt::AlignCenter);
     layout->addWidget(driveIcon);
 
@@ -131,7 +127,7 @@ WelcomeWidget::WelcomeWidget(QWidget *parent)
     auto *pillRow = new QHBoxLayout(hardwarePill);
     pillRow->setContentsMargins(12, 6, 12, 6);
     pillRow->setSpacing(8);
-    pillRow->addWidget(iconLabel(SymbolIcon::Chip, Theme::indigo(), 16, hardwarePill));
+    pillRow->addWidget(makeIconLabel(SymbolIcon::Chip, Theme::indigo(), 16, hardwarePill));
     auto *hardware = secondaryLabel(platform::detectCapabilities().summaryLine(), hardwarePill);
     hardware->setObjectName(QStringLiteral("hardwareLabel"));
     hardware->setFont(Theme::captionFont());

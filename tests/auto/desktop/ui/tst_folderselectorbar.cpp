@@ -8,8 +8,10 @@
 #include "folderdropcard.h"
 #include "folderselectorbar.h"
 #include "palettes.h"
+#include "uitestsupport.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -84,6 +86,8 @@ private slots:
     void runButtonStartsARun();
     void runningDisablesSelection();
     void doubleClickAsksForAFolder();
+    void pickers_data();
+    void pickers();
 };
 
 void FolderSelectorBarTest::drops_data()
@@ -373,6 +377,66 @@ void FolderSelectorBarTest::doubleClickAsksForAFolder()
     QTest::mouseDClick(&card, Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(asked.count(), 2);
     QVERIFY(!card.acceptDrops());
+}
+
+void FolderSelectorBarTest::pickers_data()
+{
+    QTest::addColumn<AnalysisMode>("mode");
+    QTest::addColumn<QString>("side");
+    QTest::addColumn<QString>("how"); // "choose" or "double click"
+    QTest::addColumn<QString>("answer"); // a fixture folder, or empty to cancel
+    QTest::addColumn<QString>("title");
+
+    QTest::newRow("Choose on A") << AnalysisMode::DualVolume << "A" << "choose" << "Music"
+                                 << "Select Source A (Reference Folder or Volume)";
+    QTest::newRow("double click on A") << AnalysisMode::DualVolume << "A" << "double click" << "Music"
+                                       << "Select Source A (Reference Folder or Volume)";
+    QTest::newRow("Choose on B") << AnalysisMode::DualVolume << "B" << "choose" << "Music"
+                                 << "Select Source B (Comparison Folder or Volume)";
+    QTest::newRow("double click on B") << AnalysisMode::DualVolume << "B" << "double click" << "Music"
+                                       << "Select Source B (Comparison Folder or Volume)";
+    QTest::newRow("the one volume") << AnalysisMode::SingleVolume << "A" << "choose" << "Music"
+                                    << "Select Volume or Backup Folder";
+    QTest::newRow("cancelled on A") << AnalysisMode::DualVolume << "A" << "choose" << ""
+                                    << "Select Source A (Reference Folder or Volume)";
+    QTest::newRow("cancelled on B") << AnalysisMode::DualVolume << "B" << "double click" << ""
+                                    << "Select Source B (Comparison Folder or Volume)";
+}
+
+void FolderSelectorBarTest::pickers()
+{
+    QFETCH(AnalysisMode, mode);
+    QFETCH(QString, side);
+    QFETCH(QString, how);
+    QFETCH(QString, answer);
+    QFETCH(QString, title);
+
+    FixtureTree tree;
+    const QString photos = tree.addFolder(QStringLiteral("Photos"));
+    tree.addFolder(QStringLiteral("Music"));
+    ShownBar shown;
+    shown.controller.setMode(mode);
+    // Both sides start at Photos: the picker opens there.
+    shown.controller.setFolderA(photos);
+    shown.controller.setFolderB(photos);
+
+    uitest::SeenFileDialog seen;
+    auto picker = uitest::answerFileDialog(seen, answer.isEmpty() ? QString() : tree.path(answer));
+    FolderDropCard *card = shown.card(side);
+    if (how == QLatin1String("choose"))
+        QTest::mouseClick(card->findChild<QPushButton *>(QStringLiteral("chooseButton")), Qt::LeftButton);
+    else
+        QTest::mouseDClick(card, Qt::LeftButton, {}, QPoint(4, 4));
+
+    QVERIFY(seen.shown);
+    QCOMPARE(seen.title, title);
+    QCOMPARE(seen.directory, photos);
+    QCOMPARE(seen.fileMode, QFileDialog::Directory);
+    QVERIFY(seen.directoriesOnly);
+    const QString expected = answer.isEmpty() ? photos : tree.path(answer);
+    QCOMPARE(side == QLatin1String("A") ? shown.controller.folderA : shown.controller.folderB, expected);
+    QCOMPARE(side == QLatin1String("A") ? shown.controller.folderB : shown.controller.folderA, photos);
+    QCOMPARE(shown.cardText(side, "detailLabel"), expected);
 }
 
 QTEST_MAIN(FolderSelectorBarTest)

@@ -6,6 +6,7 @@
 
 #include "analyzercontroller.h"
 #include "fixturetree.h"
+#include "mainwindowharness.h"
 #include "resultsdashboard.h"
 #include "statcard.h"
 
@@ -179,6 +180,7 @@ private slots:
     void searchFiltersOnEveryKeystroke();
     void sortBoxSetsTheOrder();
     void focusSearchSelectsTheText();
+    void findInResultsFocusesTheSearch();
     void singleVolumeRunClearsAScopeItCannotPass();
 };
 
@@ -372,11 +374,21 @@ void ResultsDashboardTest::viewSegmentsChooseThePage()
     // Start from another view, so that the click is what changes it.
     shown.controller.setLayoutMode(layout == ViewLayoutMode::LinkedTree ? ViewLayoutMode::MatchList
                                                                         : ViewLayoutMode::LinkedTree);
+    const QStringList segments{"Dual Tree", "Decision Studio", "Linked Tree", "Single Tree", "Match List"};
+    QList<int> widths;
+    for (const QString &each : segments)
+        widths << shown.button(each)->width();
     QTest::mouseClick(shown.button(segment), Qt::LeftButton);
     QCOMPARE(shown.controller.layoutMode, layout);
     QCOMPARE(shown.shownView(), view);
     QVERIFY(shown.button(segment)->isChecked());
-    const QStringList segments{"Dual Tree", "Decision Studio", "Linked Tree", "Single Tree", "Match List"};
+    // The checked segment is drawn bolder, in room it had all along: nothing moves, nothing is cut.
+    QCOMPARE(shown.button(segment)->font().weight(), QFont::DemiBold);
+    QVERIFY(shown.button(segment)->width() >= shown.button(segment)->sizeHint().width());
+    QList<int> widthsAfter;
+    for (const QString &each : segments)
+        widthsAfter << shown.button(each)->width();
+    QCOMPARE(widthsAfter, widths);
     for (const QString &other : segments)
         QVERIFY2(shown.button(other)->isChecked() == (other == segment), qPrintable(other));
 
@@ -434,6 +446,7 @@ void ResultsDashboardTest::searchFiltersOnEveryKeystroke()
     shown.load(all, summaryOf(1, 1, 1, 1, 1, 1, 0));
     QLineEdit *search = shown.searchBox();
     QCOMPARE(search->placeholderText(), QStringLiteral("Search folders or paths…"));
+    QCOMPARE(search->width(), 230);
     QSignalSpy filters(&shown.controller, &AnalyzerController::filtersChanged);
     QTest::keyClicks(search, QStringLiteral("DOC"));
     QCOMPARE(filters.count(), 3);
@@ -480,6 +493,20 @@ void ResultsDashboardTest::focusSearchSelectsTheText()
     // Typing now replaces the whole search.
     QTest::keyClicks(search, QStringLiteral("music"));
     QCOMPARE(shown.controller.searchQuery, QStringLiteral("music"));
+}
+
+void ResultsDashboardTest::findInResultsFocusesTheSearch()
+{
+    uitest::MainWindowHarness harness;
+    uitest::LoadedResults().loadInto(harness.controller());
+    QCOMPARE(harness.page(), int(qv::ui::MainWindow::DashboardPage));
+    auto *search = harness.window->findChild<QLineEdit *>(QStringLiteral("searchBox"));
+    QTest::keyClicks(search, QStringLiteral("Docs"));
+    harness.window->findChild<QComboBox *>(QStringLiteral("sortBox"))->setFocus();
+    QTRY_VERIFY(!search->hasFocus());
+    harness.press(Qt::Key_F);
+    QTRY_VERIFY(search->hasFocus());
+    QCOMPARE(search->selectedText(), QStringLiteral("Docs"));
 }
 
 void ResultsDashboardTest::singleVolumeRunClearsAScopeItCannotPass()

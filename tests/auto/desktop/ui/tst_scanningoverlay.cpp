@@ -3,6 +3,7 @@
 
 #include "analyzercontroller.h"
 #include "fixturetree.h"
+#include "mainwindowharness.h"
 #include "scanningoverlay.h"
 
 #include <QLabel>
@@ -115,6 +116,7 @@ private slots:
     void realRunShowsItsPhases_data();
     void realRunShowsItsPhases();
     void cancelStopsTheRun();
+    void runAndCancelInTheWindow();
 };
 
 void ScanningOverlayTest::initialTextsUntilTheFirstSignal()
@@ -284,6 +286,39 @@ void ScanningOverlayTest::cancelStopsTheRun()
     QVERIFY(shown.controller.matches.isEmpty());
     QVERIFY(!shown.controller.summary);
     QCOMPARE(shown.texts(), starting);
+}
+
+void ScanningOverlayTest::runAndCancelInTheWindow()
+{
+    using qv::ui::MainWindow;
+    FixtureTree a;
+    FixtureTree b;
+    fillPair(a, b);
+    uitest::MainWindowHarness harness;
+    AnalyzerController *controller = harness.controller();
+    controller->setFolderA(a.root());
+    controller->setFolderB(b.root());
+    QTest::mouseClick(harness.window->findChild<QPushButton *>(QStringLiteral("runButton")), Qt::LeftButton);
+    QCOMPARE(harness.page(), int(MainWindow::ScanningPage));
+    auto *overlay = harness.window->findChild<ScanningOverlay *>();
+    QVERIFY(overlay->isVisible());
+    const auto text = [overlay](const char *name) { return overlay->findChild<QLabel *>(QLatin1String(name))->text(); };
+    QCOMPARE(text("titleLabel"), QStringLiteral("Scanning Source A..."));
+    QCOMPARE(text("detailLabel"), QStringLiteral("Starting filesystem metadata crawl..."));
+
+    QTest::mouseClick(overlay->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
+    QCOMPARE(controller->phase, AnalysisPhase::Idle);
+    QCOMPARE(harness.page(), int(MainWindow::WelcomePage));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCOMPARE(harness.page(), int(MainWindow::WelcomePage));
+
+    // The next run shows the overlay again and ends on the dashboard.
+    QTest::mouseClick(harness.window->findChild<QPushButton *>(QStringLiteral("runButton")), Qt::LeftButton);
+    QCOMPARE(harness.page(), int(MainWindow::ScanningPage));
+    QTRY_COMPARE_WITH_TIMEOUT(controller->phase, AnalysisPhase::Completed, kRunTimeoutMs);
+    QCOMPARE(harness.page(), int(MainWindow::DashboardPage));
+    QCOMPARE(text("titleLabel"), QStringLiteral("Comparing Folder Trees..."));
 }
 
 QTEST_MAIN(ScanningOverlayTest)

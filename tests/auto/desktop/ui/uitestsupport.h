@@ -116,6 +116,9 @@ struct SeenFileDialog {
     QString title;
     QString fileName;
     QStringList filters;
+    QString directory;
+    QFileDialog::FileMode fileMode = QFileDialog::AnyFile;
+    bool directoriesOnly = false;
 };
 
 // Arms an answer that records the next file dialog, then puts `path` into it
@@ -131,6 +134,9 @@ inline ModalAnswer answerFileDialog(SeenFileDialog &seen, const QString &path)
             seen.title = dialog->windowTitle();
             seen.fileName = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"))->text();
             seen.filters = dialog->nameFilters();
+            seen.directory = dialog->directory().absolutePath();
+            seen.fileMode = dialog->fileMode();
+            seen.directoriesOnly = dialog->testOption(QFileDialog::ShowDirsOnly);
         }
         if (!path.isEmpty())
             return typeIntoFileDialog(dialog, path);
