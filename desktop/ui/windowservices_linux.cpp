@@ -4,6 +4,8 @@
 
 #include "windowservices.h"
 
+#include "platform/platform.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -24,7 +26,7 @@ namespace {
 
 void openContainingFolder(const QString &path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    QDesktopServices::openUrl(fileUrlOf(QFileInfo(path).absolutePath()));
 }
 
 } // namespace
@@ -42,7 +44,8 @@ void revealInFileManager(const QString &path)
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(cleanPath).toString(QUrl::FullyEncoded)} << QString();
+    // The URL carries the path's own bytes, also those of names that are not UTF-8.
+    call << QStringList{fileUrlOf(cleanPath).toString(QUrl::FullyEncoded)} << QString();
     // Nothing waits for the answer: only an error (no file manager on the
     // bus) is looked at, when it comes, and then the folder is opened instead.
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());

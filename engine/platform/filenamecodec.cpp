@@ -145,4 +145,13 @@ void encodeFileName(QStringView text, QByteArray &bytes)
     }
 }
 
+QUrl fileUrlOf(const QString &path)
+{
+    // Every byte that a URL path may not hold as it is is percent-encoded;
+    // a byte that is no UTF-8 stays that byte, where the URL of the text
+    // would name the three bytes of its escape code point.
+    return QUrl::fromEncoded("file://" + encodeFileName(path).toPercentEncoding("/!$&'()*+,;=:@"),
+                             QUrl::StrictMode);
+}
+
 } // namespace qv::platform

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringView>
+#include <QUrl>
 #include <QtGlobal>
 
 #include <atomic>
@@ -28,6 +29,9 @@ void decodeFileName(const char *bytes, std::size_t length, QString &into);
 QByteArray encodeFileName(QStringView text);
 // The same into `into`, reusing its room.
 void encodeFileName(QStringView text, QByteArray &into);
+// The file URL of an absolute path, with the path's own bytes percent-encoded,
+// for handing a path to a program that takes URLs.
+QUrl fileUrlOf(const QString &path);
 
 // One entry of a listed directory, handed to the listing callback by value.
 struct RawDirEntry {

@@ -174,6 +174,8 @@ void WindowServicesTest::revealAsksTheFileManager_data()
         << "/Fotos%202024/%C3%9Crlaub%20%231.jpg";
     QTest::newRow("a folder") << "Fotos 2024"
                               << "/Fotos%202024";
+    QTest::newRow("a name that is not UTF-8 keeps its byte") << QStringLiteral("caf\uefe9/x.jpg")
+                                                             << "/caf%E9/x.jpg";
     QTest::newRow("a folder named with a trailing slash") << "Fotos 2024/"
                                                           << "/Fotos%202024";
     QTest::newRow("dot segments are resolved") << "Fotos 2024/../notes.txt"

@@ -7,6 +7,7 @@
 
 using qv::platform::decodeFileName;
 using qv::platform::encodeFileName;
+using qv::platform::fileUrlOf;
 
 class tst_FileNameCodec : public QObject {
     Q_OBJECT
@@ -62,6 +63,27 @@ private slots:
         const QChar lone(char16_t(0xD800));
         QCOMPARE(encodeFileName(QString(lone) + QStringLiteral("x")), QByteArray("\xef\xbf\xbdx"));
         QCOMPARE(encodeFileName(QStringLiteral("/m\u00fcsic/\u6587")), QStringLiteral("/m\u00fcsic/\u6587").toUtf8());
+    }
+
+    void fileUrlsCarryTheNamesBytes_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("url");
+        QTest::newRow("plain") << "/backup/notes.txt" << QByteArray("file:///backup/notes.txt");
+        QTest::newRow("blank, hash, percent") << "/a b/#1 100%" << QByteArray("file:///a%20b/%231%20100%25");
+        QTest::newRow("UTF-8") << "/caf\u00e9" << QByteArray("file:///caf%C3%A9");
+        QTest::newRow("Latin-1 byte") << "/caf\uefe9/x" << QByteArray("file:///caf%E9/x");
+        QTest::newRow("root") << "/" << QByteArray("file:///");
+    }
+
+    void fileUrlsCarryTheNamesBytes()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, url);
+        const QUrl made = fileUrlOf(path);
+        QVERIFY(made.isValid());
+        QCOMPARE(made.toEncoded(), url);
+        QCOMPARE(made.toString(QUrl::FullyEncoded).toLatin1(), url);
     }
 };
 
