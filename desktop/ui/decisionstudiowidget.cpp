@@ -12,6 +12,8 @@
 #include <QButtonGroup>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -278,6 +280,16 @@ void DecisionStudioWidget::rebuildQueue()
     const QSignalBlocker blocker(m_queue);
     m_queue->clear();
     QListWidgetItem *selectedRow = nullptr;
+    // A queue of thousands of rows paints each category's icon once.
+    QHash<int, QIcon> icons;
+    const auto categoryIcon = [&icons](MatchCategory category) {
+        auto found = icons.find(int(category));
+        if (found == icons.end()) {
+            found = icons.insert(int(category), Theme::symbolIcon(Theme::iconForCategory(category),
+                                                                  Theme::colorForCategory(category), 17));
+        }
+        return *found;
+    };
     for (const FolderMatch &match : std::as_const(m_controller->matches)) {
         const FolderActionChoice action = m_controller->actionFor(match.id);
         if (!keepsInQueue(match, action))
@@ -288,7 +300,7 @@ void DecisionStudioWidget::rebuildQueue()
             continue;
         }
         auto *row = new QListWidgetItem(
-            Theme::symbolIcon(Theme::iconForCategory(match.category), Theme::colorForCategory(match.category), 17),
+            categoryIcon(match.category),
             QStringLiteral("%1 ⟷ %2\n%3 · %4%5")
                 .arg(match.folderA.name, match.folderB.name, matchCategoryLabel(match.category),
                      platform::formatFileSize(match.folderB.totalByteSize), stagedSuffix(action)));
