@@ -4,6 +4,7 @@
 #include "atomicfilewriter.h"
 #include "platform/platform.h"
 #include "reportgenerator.h"
+#include "stylesheettext.h"
 #include "theme.h"
 #include "warningbox.h"
 
@@ -49,7 +50,7 @@ ActionPlanDialog::ActionPlanDialog(AnalyzerController *controller, QWidget *pare
                                          platform::formatFileSize(staged.reclaimableBytes)),
                                 this);
     m_summaryLabel->setFont(Theme::captionFont());
-    m_summaryLabel->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::secondaryText().name(QColor::HexArgb)));
+    m_summaryLabel->setStyleSheet(secondaryTextStyle());
     layout->addWidget(m_summaryLabel);
 
     m_preview = new QPlainTextEdit(this);

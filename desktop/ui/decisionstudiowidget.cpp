@@ -5,7 +5,10 @@
 #include "detailcomparisonwidget.h"
 #include "matchtexts.h"
 #include "platform/platform.h"
+#include "pageparts.h"
 #include "searchtext.h"
+#include "segmentbutton.h"
+#include "stylesheettext.h"
 #include "theme.h"
 #include "uitext.h"
 
@@ -39,11 +42,6 @@ QString stagedSuffix(FolderActionChoice action)
     default: what = QStringLiteral("None"); break;
     }
     return QStringLiteral("  ✓ %1").arg(what);
-}
-
-QString secondaryTextStyle()
-{
-    return QStringLiteral("color: %1;").arg(Theme::secondaryText().name(QColor::HexArgb));
 }
 
 } // namespace
@@ -82,10 +80,7 @@ QWidget *DecisionStudioWidget::makeTopBar()
     row->setContentsMargins(14, 8, 14, 8);
     row->setSpacing(10);
 
-    auto *icon = new QLabel(bar);
-    icon->setPixmap(Theme::symbolIcon(SymbolIcon::Scale, Theme::accentColor(), 18).pixmap(18, 18));
-    icon->setFixedSize(18, 18);
-    row->addWidget(icon);
+    row->addWidget(makeIconLabel(SymbolIcon::Scale, Theme::accentColor(), 18, bar));
 
     m_stagedStatus = new QLabel(QStringLiteral("No actions staged yet"), bar);
     m_stagedStatus->setFont(Theme::subheadlineFont());
@@ -211,11 +206,10 @@ QWidget *DecisionStudioWidget::makeCanvasPane()
 void DecisionStudioWidget::addTriageChip(QWidget *pane, QHBoxLayout *row, const QString &text, TriageFilter value,
                                          bool checked)
 {
-    auto *chip = new QPushButton(text, pane);
-    chip->setCheckable(true);
+    auto *chip = new SegmentButton(QIcon(), text, pane);
     chip->setChecked(checked);
     chip->setProperty("higPill", true);
-    chip->setFont(Theme::captionFont());
+    chip->setBaseFont(Theme::captionFont());
     m_chips->addButton(chip);
     row->addWidget(chip);
     connect(chip, &QPushButton::clicked, this, [this, value] { setTriageFilter(value); });
@@ -224,8 +218,7 @@ void DecisionStudioWidget::addTriageChip(QWidget *pane, QHBoxLayout *row, const 
 QPushButton *DecisionStudioWidget::makeActionButton(QWidget *card, const QString &text, SymbolIcon icon,
                                                     const QColor &colour, FolderActionChoice choice)
 {
-    auto *button = new QPushButton(Theme::symbolIcon(icon, colour, 14), text, card);
-    button->setCheckable(true);
+    auto *button = new SegmentButton(Theme::symbolIcon(icon, colour, 14), text, card);
     button->setProperty("higSegment", true);
     m_actionButtons.at(std::size_t(choice)) = button;
     connect(button, &QPushButton::clicked, this, [this, choice] {

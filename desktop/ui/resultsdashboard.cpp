@@ -1,6 +1,7 @@
 #include "resultsdashboard.h"
 
 #include "analyzercontroller.h"
+#include "decisionstudiowidget.h"
 #include "pageparts.h"
 #include "platform/platform.h"
 #include "segmentbutton.h"
@@ -250,7 +251,9 @@ QWidget *ResultsDashboard::buildDualTreePage()
 QWidget *ResultsDashboard::buildDecisionStudioPage()
 {
     // The decision studio embeds its own inspector.
-    return placeholderView(QStringLiteral("decisionStudioView"));
+    auto *studio = new DecisionStudioWidget(controller);
+    studio->setObjectName(QStringLiteral("decisionStudioView"));
+    return studio;
 }
 
 QWidget *ResultsDashboard::buildLinkedTreePage()

@@ -5,8 +5,10 @@
 
 #include "actionplandialog.h"
 #include "analyzercontroller.h"
+#include "mainwindow.h"
 #include "decisionstudiowidget.h"
 #include "fixturetree.h"
+#include "mainwindowharness.h"
 #include "treelisting.h"
 #include "uitestsupport.h"
 #include "uitext.h"
@@ -74,22 +76,34 @@ private slots:
         const QStringList beforeA = treeListing(treeA.root(), true);
         const QStringList beforeB = treeListing(treeB.root(), true);
 
-        AnalyzerController controller;
-        controller.setFolderA(treeA.root());
-        controller.setFolderB(treeB.root());
-        controller.startAnalysis();
+        // Both folders chosen through their pickers, then Run, as the user does.
+        uitest::MainWindowHarness harness;
+        ui::MainWindow *window = harness.window.get();
+        AnalyzerController &controller = *harness.controller();
+        for (const auto &[card, root] : {std::pair{"cardA", treeA.root()}, std::pair{"cardB", treeB.root()}}) {
+            uitest::SeenFileDialog picker;
+            const auto answer = uitest::answerFileDialog(picker, root);
+            auto *choose = window->findChild<QWidget *>(QLatin1String(card))
+                               ->findChild<QPushButton *>(QStringLiteral("chooseButton"));
+            QTest::mouseClick(choose, Qt::LeftButton);
+            QVERIFY2(picker.shown, card);
+        }
+        QCOMPARE(controller.folderA, treeA.root());
+        QCOMPARE(controller.folderB, treeB.root());
+        QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("runButton")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(controller.phase, AnalysisPhase::Completed, 30000);
+        QCOMPARE(harness.page(), 2);
 
-        ui::DecisionStudioWidget studio(&controller);
-        studio.resize(1200, 760);
-        studio.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&studio));
-        auto *queue = studio.findChild<QListWidget *>();
+        auto *dashboard = window->findChild<QWidget *>(QStringLiteral("dashboard"));
+        QTest::mouseClick(buttonTexted(dashboard, QStringLiteral("Decision Studio")), Qt::LeftButton);
+        auto *studio = window->findChild<ui::DecisionStudioWidget *>();
+        QVERIFY(studio && studio->isVisible());
+        auto *queue = studio->findChild<QListWidget *>();
         const auto stage = [&](const QString &rowStart, const QString &button) {
             QListWidgetItem *row = rowStartingWith(queue, rowStart);
             QVERIFY2(row, qPrintable(rowStart));
             QTest::mouseClick(queue->viewport(), Qt::LeftButton, {}, queue->visualItemRect(row).center());
-            QTest::mouseClick(buttonTexted(&studio, button), Qt::LeftButton);
+            QTest::mouseClick(buttonTexted(studio, button), Qt::LeftButton);
         };
         stage(QStringLiteral("Photos ⟷ Photos\nDuplicate"), QStringLiteral("Keep A, Delete B"));
         stage(QStringLiteral("Music ⟷ Music\nA has +files"), QStringLiteral("Update B from A"));
@@ -112,10 +126,13 @@ private slots:
                 return true;
             },
             20000, true);
-        QTest::mouseClick(buttonTexted(&studio, ui::literalAmpersands(QStringLiteral("Review & Export Plan…"))),
+        QTest::mouseClick(buttonTexted(studio, ui::literalAmpersands(QStringLiteral("Review & Export Plan…"))),
                           Qt::LeftButton);
         QVERIFY(inDialog.answered());
         QVERIFY(QFileInfo(scriptPath).isExecutable());
+        QFile exported(scriptPath);
+        QVERIFY(exported.open(QIODevice::ReadOnly));
+        QCOMPARE(exported.readAll(), preview.toUtf8());
         QVERIFY(preview.contains(QStringLiteral("# Staged Deletions: 1\n# Staged Synchronizations: 1\n")));
 
         QProcess bash;
