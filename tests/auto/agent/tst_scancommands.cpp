@@ -3,6 +3,7 @@
 
 #include "clirunner.h"
 #include "fixturetree.h"
+#include "lockedfolders.h"
 
 #include <QJsonArray>
 #include <QSet>
@@ -57,26 +58,6 @@ bool canRunUnprivileged()
 {
     return ::geteuid() == 0 && !QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty();
 }
-
-// Gives `folders` no permissions for the test's length, and the tree's root
-// permissions that let others in.
-class LockedFolders {
-public:
-    LockedFolders(const FixtureTree &tree, const QStringList &folders) : m_folders(folders)
-    {
-        ::chmod(QFile::encodeName(tree.root()).constData(), 0755);
-        for (const QString &folder : m_folders)
-            ::chmod(QFile::encodeName(folder).constData(), 0);
-    }
-    ~LockedFolders()
-    {
-        for (const QString &folder : m_folders)
-            ::chmod(QFile::encodeName(folder).constData(), 0755);
-    }
-
-private:
-    QStringList m_folders;
-};
 
 } // namespace
 

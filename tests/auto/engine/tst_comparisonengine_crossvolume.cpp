@@ -2,11 +2,20 @@
 
 #include "comparisonengine.h"
 
+#include "bindmount.h"
 #include "fixturetree.h"
+#include "lockedfolders.h"
+#include "helperprogram.h"
 #include "syntheticfolders.h"
 
 #include <QRegularExpression>
 #include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
 
 using namespace qv;
 
@@ -18,6 +27,20 @@ QSet<QString> pairSet(const QList<FolderMatch> &matches)
 {
     const QStringList pairs = pairsOf(matches);
     return QSet<QString>(pairs.cbegin(), pairs.cend());
+}
+
+constexpr char kCompareHelperSwitch[] = "--compare-as-helper";
+
+// The helper side: scans both roots, compares them and prints the
+// reclaimable bytes on one line, then one line "relA|relB|category" a match.
+int printComparison(const QString &rootA, const QString &rootB)
+{
+    const ComparisonResult result = ComparisonEngine().compare(scanned(rootA), scanned(rootB), 0);
+    std::printf("%lld\n", static_cast<long long>(result.summary.potentialReclaimableBytes));
+    const QStringList pairs = pairsOf(result.matches);
+    for (qsizetype i = 0; i < pairs.size(); ++i)
+        std::printf("%s|%d\n", qPrintable(pairs[i]), int(result.matches[i].category));
+    return 0;
 }
 
 // "p|q" for each match with the two paths in sorted order.
@@ -829,7 +852,131 @@ private slots:
         // t/y (with t/y/x inside) and one of t/x and t/y2/x.
         QCOMPARE(summary.potentialReclaimableBytes, 2400);
     }
+
+    // B's x is a copy made of hard links (cp -al): each file has two names,
+    // so deleting either copy frees nothing of what they share.
+    void hardLinkedCopyFreesNothing_data()
+    {
+        QTest::addColumn<QStringList>("linked"); // files of B's x that are A's under another name
+        QTest::addColumn<qint64>("reclaimable");
+        QTest::newRow("all linked") << QStringList{"p", "q"} << qint64(0);
+        QTest::newRow("q copied") << QStringList{"p"} << qint64(700);
+        QTest::newRow("all copied") << QStringList() << qint64(1300);
+    }
+    void hardLinkedCopyFreesNothing()
+    {
+        QFETCH(QStringList, linked);
+        QFETCH(qint64, reclaimable);
+        FixtureTree tree;
+        addFiles(tree, QStringLiteral("srcA"), {"x/p:600", "x/q:700"});
+        tree.addFolder(QStringLiteral("srcB/x"));
+        for (const QString &name : {QStringLiteral("p"), QStringLiteral("q")}) {
+            const QString original = tree.path(QStringLiteral("srcA/x/") + name);
+            const QString copy = tree.path(QStringLiteral("srcB/x/") + name);
+            if (linked.contains(name))
+                QVERIFY(::link(QFile::encodeName(original).constData(), QFile::encodeName(copy).constData()) == 0);
+            else
+                QVERIFY(QFile::copy(original, copy));
+        }
+        const ComparisonResult result = ComparisonEngine().compare(scanned(tree.path(QStringLiteral("srcA"))),
+                                                                   scanned(tree.path(QStringLiteral("srcB"))), 0);
+        QCOMPARE(pairsOf(result.matches), QStringList{QStringLiteral("|")});
+        QCOMPARE(result.matches[0].category, MatchCategory::ExactDuplicate);
+        QCOMPARE(result.summary.potentialReclaimableBytes, reclaimable);
+    }
+
+    // x holds a folder that nobody but root may open, with other files on
+    // each side: what the scan and the comparison read of x is equal, yet
+    // nothing proves the copies equal, nor one holding the other.
+    void unreadFoldersOnDiskProveNothing_data()
+    {
+        QTest::addColumn<bool>("extraInB");
+        QTest::newRow("equal beside the unread folders") << false;
+        QTest::newRow("B holds more beside them") << true;
+    }
+    void unreadFoldersOnDiskProveNothing()
+    {
+        QFETCH(bool, extraInB);
+        if (::geteuid() == 0 && QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
+            QSKIP("needs setpriv to compare as an unprivileged user");
+        FixtureTree tree;
+        addFiles(tree, QStringLiteral("srcA"), {"x/p:600", "x/q:700", "x/locked/secret:100"});
+        addFiles(tree, QStringLiteral("srcB"), {"x/p:600", "x/q:700", "x/locked/other:200"});
+        if (extraInB)
+            addFiles(tree, QStringLiteral("srcB"), {"x/r:800"});
+        const LockedFolders locks(tree, {tree.path(QStringLiteral("srcA/x/locked")),
+                                         tree.path(QStringLiteral("srcB/x/locked"))});
+        const std::optional<QByteArray> printed = runProgram(unprivilegedHelperCommand(
+            {QString::fromLatin1(kCompareHelperSwitch), tree.path(QStringLiteral("srcA")), tree.path(QStringLiteral("srcB"))}));
+        QVERIFY2(printed, "the comparison helper failed");
+        const QList<QByteArray> lines = printed->trimmed().split('\n');
+        QCOMPARE(lines.value(1), QByteArray("x|x|") + QByteArray::number(int(MatchCategory::Diverged)));
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QByteArray("0"));
+    }
+
+    // Real bind mounts: a directory reached under two paths is never paired
+    // with itself, nor with a folder holding it, and a pair comes once.
+    void bindMountsNeverPairAFolderWithItself_data()
+    {
+        QTest::addColumn<bool>("mountFolderOfB");
+        QTest::newRow("B is A under another path") << false;
+        QTest::newRow("a folder of B mounted inside A") << true;
+    }
+    void bindMountsNeverPairAFolderWithItself()
+    {
+        QFETCH(bool, mountFolderOfB);
+        FixtureTree tree;
+        QString source;
+        QString rootA;
+        QString rootB;
+        if (mountFolderOfB) {
+            // A (t) holds copy and mnt, which is B's sub; B (other) holds sub and one file more.
+            addFiles(tree, QStringLiteral("other"), {"sub/one:600", "sub/two:600", "extra:100"});
+            addFiles(tree, QStringLiteral("t"), {"copy/one:600", "copy/two:600", "own:100"});
+            source = tree.path(QStringLiteral("other/sub"));
+            rootA = tree.path(QStringLiteral("t"));
+            rootB = tree.path(QStringLiteral("other"));
+        } else {
+            addPair(tree, QStringLiteral("t/x"));
+            addPair(tree, QStringLiteral("t/y/x"));
+            addPair(tree, QStringLiteral("t/y2/x"));
+            source = tree.path(QStringLiteral("t"));
+            rootA = source;
+            rootB = tree.path(QStringLiteral("m"));
+        }
+        const QString target = mountFolderOfB ? tree.path(QStringLiteral("t/mnt")) : rootB;
+        tree.addFolder(mountFolderOfB ? QStringLiteral("t/mnt") : QStringLiteral("m"));
+        const BindMount mount(source, target);
+        if (!mount.mounted())
+            QSKIP(qPrintable(QStringLiteral("cannot bind-mount here: ") + mount.error()));
+
+        const auto a = scanned(rootA);
+        const auto b = scanned(rootB);
+        const ComparisonEngine engine;
+        const ComparisonResult result = engine.compareComprehensive(a, b, true, 0, {});
+        if (!mountFolderOfB) {
+            QStringList found = unorderedPairsOf(result.matches);
+            found.sort();
+            QCOMPARE(found, (QStringList{"x|y/x", "x|y2/x", "y|y2"}));
+            QCOMPARE(result.summary.potentialReclaimableBytes, 2400);
+            return;
+        }
+        // copy|sub across; copy|mnt inside A is that pair again, mnt|sub one folder.
+        QCOMPARE(pairsOf(result.matches), QStringList{QStringLiteral("copy|sub")});
+        QCOMPARE(result.matches[0].scope, MatchScope::CrossVolume);
+        QCOMPARE(result.summary.internalAMatchesCount, 0);
+        QCOMPARE(result.summary.potentialReclaimableBytes, 1200);
+    }
 };
 
-QTEST_GUILESS_MAIN(tst_ComparisonEngineCrossVolume)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc == 4 && std::strcmp(argv[1], kCompareHelperSwitch) == 0)
+        return printComparison(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    tst_ComparisonEngineCrossVolume test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_comparisonengine_crossvolume.moc"

@@ -3,6 +3,7 @@
 
 #include "comparisonengine.h"
 
+#include "bindmount.h"
 #include "fixturetree.h"
 #include "syntheticfolders.h"
 
@@ -211,6 +212,27 @@ private slots:
         const QSet<QString> pair{result.matches[0].folderA.relativePathFromRoot,
                                  result.matches[0].folderB.relativePathFromRoot};
         QVERIFY(pair.contains(QStringLiteral("y")));
+        QCOMPARE(result.summary.potentialReclaimableBytes, 1200);
+    }
+
+    // The same on disk: mnt is x bind-mounted inside the volume, y a copy.
+    void bindMountInOneVolume()
+    {
+        FixtureTree tree;
+        for (const char *folder : {"x", "y"}) {
+            tree.addFile(QString::fromLatin1(folder) + QStringLiteral("/one.bin"), 600);
+            tree.addFile(QString::fromLatin1(folder) + QStringLiteral("/two.bin"), 600);
+        }
+        tree.addFolder(QStringLiteral("mnt"));
+        const BindMount mount(tree.path(QStringLiteral("x")), tree.path(QStringLiteral("mnt")));
+        if (!mount.mounted())
+            QSKIP(qPrintable(QStringLiteral("cannot bind-mount here: ") + mount.error()));
+        const ComparisonResult result =
+            ComparisonEngine().compareSingleVolume(scanned(tree.root()), 0, MatchScope::InternalA);
+        QCOMPARE(result.matches.size(), 1);
+        const QSet<QString> pair{result.matches[0].folderA.relativePathFromRoot,
+                                 result.matches[0].folderB.relativePathFromRoot};
+        QVERIFY2(pair.contains(QStringLiteral("y")), qPrintable(pairsOf(result.matches).join(QLatin1Char(' '))));
         QCOMPARE(result.summary.potentialReclaimableBytes, 1200);
     }
 

@@ -1,6 +1,7 @@
 #include "scannerengine.h"
 
 #include "fixturetree.h"
+#include "helperprogram.h"
 #include "platform/platform.h"
 
 #include <QCryptographicHash>
@@ -187,58 +188,14 @@ int printScan(const QString &root)
     return 0;
 }
 
-// Runs `command` (its program given by absolute path) and gives its standard
-// output, or nothing when it did not end with 0. Started by fork and exec
-// rather than QProcess: ThreadSanitizer, which watches these tests, cannot
-// follow how QProcess starts a child.
-std::optional<QByteArray> runProgram(const QStringList &command)
-{
-    std::vector<QByteArray> arguments;
-    for (const QString &argument : command)
-        arguments.push_back(QFile::encodeName(argument));
-    std::vector<char *> argv;
-    for (QByteArray &argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    int output[2];
-    if (::pipe2(output, O_CLOEXEC) != 0)
-        return std::nullopt;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::dup2(output[1], STDOUT_FILENO);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    ::close(output[1]);
-    QByteArray out;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) != 0;) {
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            break;
-        out.append(buffer, qsizetype(got));
-    }
-    ::close(output[0]);
-    int status = 0;
-    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return out;
-}
-
 // Scans `root` as an ordinary user, so that permissions apply: this program
 // runs again as a helper, given up to the user 65534 by setpriv when the
 // tests run as root. Only the fields that printScan() prints are filled.
 Scan scanUnprivileged(const QString &root)
 {
     Scan scan;
-    QStringList command{QCoreApplication::applicationFilePath(), QString::fromLatin1(kScanHelperSwitch), root};
-    if (::geteuid() == 0) {
-        command = QStringList{QStandardPaths::findExecutable(QStringLiteral("setpriv")), "--reuid=65534",
-                              "--regid=65534", "--clear-groups"}
-            + command;
-    }
-    const std::optional<QByteArray> printed = runProgram(command);
+    const std::optional<QByteArray> printed =
+        runProgram(unprivilegedHelperCommand({QString::fromLatin1(kScanHelperSwitch), root}));
     if (!printed) {
         qWarning("the scan helper failed");
         return scan;
