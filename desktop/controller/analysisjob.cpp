@@ -4,6 +4,7 @@
 #include "comparisonengine.h"
 #include "platform/platform.h"
 #include "scannerengine.h"
+#include "treehierarchybuilder.h"
 
 #include <QElapsedTimer>
 #include <QFuture>
@@ -44,19 +45,27 @@ public:
     {
         post([run = m_run, message](AnalyzerController &c) { c.applyScanFailure(run, message); });
     }
+    // The results travel with their trees, built here so that the GUI thread
+    // only installs them: for a million files that is a few hundred
+    // milliseconds the window would otherwise stand still.
     void postSingleVolumeResults(QList<FolderNode> folders, ComparisonResult result) const
     {
-        post([run = m_run, folders = std::move(folders),
-              result = std::move(result)](AnalyzerController &c) mutable {
-            c.applySingleVolumeResults(run, std::move(folders), std::move(result));
+        HierarchyTrees trees =
+            TreeHierarchyBuilder::buildTrees(folders, {}, result.matches, AnalysisMode::SingleVolume);
+        post([run = m_run, folders = std::move(folders), result = std::move(result),
+              trees = std::move(trees)](AnalyzerController &c) mutable {
+            c.applySingleVolumeResults(run, std::move(folders), std::move(result), std::move(trees));
         });
     }
     void postDualVolumeResults(QList<FolderNode> foldersA, QList<FolderNode> foldersB,
                                ComparisonResult result) const
     {
+        HierarchyTrees trees =
+            TreeHierarchyBuilder::buildTrees(foldersA, foldersB, result.matches, AnalysisMode::DualVolume);
         post([run = m_run, foldersA = std::move(foldersA), foldersB = std::move(foldersB),
-              result = std::move(result)](AnalyzerController &c) mutable {
-            c.applyDualVolumeResults(run, std::move(foldersA), std::move(foldersB), std::move(result));
+              result = std::move(result), trees = std::move(trees)](AnalyzerController &c) mutable {
+            c.applyDualVolumeResults(run, std::move(foldersA), std::move(foldersB), std::move(result),
+                                     std::move(trees));
         });
     }
 

@@ -9,9 +9,6 @@
 #include "treehierarchybuilder.h"
 
 #include <QDateTime>
-#include <QFuture>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -276,17 +273,10 @@ void AnalyzerController::rebuildTrees()
 {
     // Built with the mode of the run that produced the records, which the
     // inputs may no longer hold.
-    const AnalysisMode resultMode = m_resultInputs.mode;
-    const QList<FolderNode> &nodesB =
-        resultMode == AnalysisMode::SingleVolume ? scannedNodesA : scannedNodesB;
-    // The two trees are independent: B's is built on a pool thread while this
-    // thread builds A's and then waits. Both only read the records and matches.
-    QFuture<std::shared_ptr<HierarchyTreeNode>> treeB =
-        QtConcurrent::run(QThreadPool::globalInstance(), [this, &nodesB, resultMode] {
-            return TreeHierarchyBuilder::buildTree(nodesB, matches, false, resultMode);
-        });
-    fullTreeRootA = TreeHierarchyBuilder::buildTree(scannedNodesA, matches, true, resultMode);
-    fullTreeRootB = treeB.takeResult();
+    HierarchyTrees trees =
+        TreeHierarchyBuilder::buildTrees(scannedNodesA, scannedNodesB, matches, m_resultInputs.mode);
+    fullTreeRootA = std::move(trees.rootA);
+    fullTreeRootB = std::move(trees.rootB);
 }
 
 std::shared_ptr<HierarchyTreeNode> AnalyzerController::treeRootA() const
@@ -561,7 +551,8 @@ AnalyzerController::recommendationExplanation(const FolderMatch &match) const
 
 void AnalyzerController::installResults(QList<FolderNode> nodesA, QList<FolderNode> nodesB,
                                         QList<FolderMatch> newMatches,
-                                        std::optional<AnalysisSummary> newSummary)
+                                        std::optional<AnalysisSummary> newSummary,
+                                        std::optional<HierarchyTrees> trees)
 {
     scannedNodesA = std::move(nodesA);
     scannedNodesB = std::move(nodesB);
@@ -570,7 +561,12 @@ void AnalyzerController::installResults(QList<FolderNode> nodesA, QList<FolderNo
     selectedMatchId = matches.isEmpty() ? QUuid() : matches.first().id;
     selectedTreeNode.reset();
     invalidateCaches();
-    rebuildTrees();
+    if (trees) {
+        fullTreeRootA = std::move(trees->rootA);
+        fullTreeRootB = std::move(trees->rootB);
+    } else {
+        rebuildTrees();
+    }
     // Results that rest on folders the scan could not read say so where the
     // user looks first; otherwise the last status text stays.
     const QString unread = unreadFoldersStatus(scannedNodesA, scannedNodesB);
@@ -685,13 +681,15 @@ void AnalyzerController::applyScanFailure(quint64 run, const QString &message)
 }
 
 void AnalyzerController::applySingleVolumeResults(quint64 run, QList<FolderNode> folders,
-                                                  ComparisonResult result)
+                                                  ComparisonResult result,
+                                                  std::optional<HierarchyTrees> trees)
 {
     if (run != runGeneration)
         return;
     m_resultInputs = m_runInputs;
     const bool scopeDropped = dropScopeHidingSingleVolumeResults();
-    installResults(std::move(folders), {}, std::move(result.matches), std::move(result.summary));
+    installResults(std::move(folders), {}, std::move(result.matches), std::move(result.summary),
+                   std::move(trees));
     if (layoutMode == ViewLayoutMode::DualTree) {
         layoutMode = ViewLayoutMode::SingleTree;
         emit layoutChanged();
@@ -702,13 +700,14 @@ void AnalyzerController::applySingleVolumeResults(quint64 run, QList<FolderNode>
 }
 
 void AnalyzerController::applyDualVolumeResults(quint64 run, QList<FolderNode> foldersA,
-                                                QList<FolderNode> foldersB, ComparisonResult result)
+                                                QList<FolderNode> foldersB, ComparisonResult result,
+                                                std::optional<HierarchyTrees> trees)
 {
     if (run != runGeneration)
         return;
     m_resultInputs = m_runInputs;
     installResults(std::move(foldersA), std::move(foldersB), std::move(result.matches),
-                   std::move(result.summary));
+                   std::move(result.summary), std::move(trees));
     completeInstall();
 }
 

@@ -118,14 +118,17 @@ public:
     QString generateStagedScript(ScriptFormat format) const;
 
     // Reports of the running job, delivered as queued calls on this thread;
-    // each does nothing when `run` is no longer `runGeneration`.
+    // each does nothing when `run` is no longer `runGeneration`. The job
+    // builds the results' trees itself, off this thread; without them the
+    // appliers build them here.
     void applyPhaseUpdate(quint64 run, AnalysisPhase newPhase, const QString &status);
     void applyProgressA(quint64 run, const ScanProgress &progress);
     void applyProgressB(quint64 run, const ScanProgress &progress);
     void applyScanFailure(quint64 run, const QString &message);
-    void applySingleVolumeResults(quint64 run, QList<FolderNode> folders, ComparisonResult result);
+    void applySingleVolumeResults(quint64 run, QList<FolderNode> folders, ComparisonResult result,
+                                  std::optional<HierarchyTrees> trees = std::nullopt);
     void applyDualVolumeResults(quint64 run, QList<FolderNode> foldersA, QList<FolderNode> foldersB,
-                                ComparisonResult result);
+                                ComparisonResult result, std::optional<HierarchyTrees> trees = std::nullopt);
 
     // Installs results as if a run had completed.
     void loadResultsForTesting(QList<FolderMatch> newMatches,
@@ -155,8 +158,10 @@ private:
 
     ResultInputs currentInputs() const;
     void rebuildFilteredCache() const;
+    // Builds the trees unless `trees` brings them.
     void installResults(QList<FolderNode> nodesA, QList<FolderNode> nodesB,
-                        QList<FolderMatch> newMatches, std::optional<AnalysisSummary> newSummary);
+                        QList<FolderMatch> newMatches, std::optional<AnalysisSummary> newSummary,
+                        std::optional<HierarchyTrees> trees = std::nullopt);
     // Enters Completed after installed results and tells the views.
     void completeInstall();
     void applyProgress(quint64 run, ScanProgress &side, const ScanProgress &progress);

@@ -73,6 +73,12 @@ struct HierarchyTreeNode {
     QList<std::shared_ptr<HierarchyTreeNode>> children;
 };
 
+// Both sides' unfiltered trees of one set of results.
+struct HierarchyTrees {
+    std::shared_ptr<HierarchyTreeNode> rootA;
+    std::shared_ptr<HierarchyTreeNode> rootB;
+};
+
 // The filtered matches that share one A folder.
 struct LinkedFolderGroup {
     FolderNode anchor;

@@ -2,8 +2,11 @@
 
 #include "searchtext.h"
 
+#include <QFuture>
 #include <QHash>
+#include <QThreadPool>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -199,6 +202,22 @@ std::shared_ptr<HierarchyTreeNode> TreeHierarchyBuilder::buildTree(const QList<F
     BuildContext context{matchIndex, childIndex, isSideA, mode};
     int matchedCount = 0;
     return buildNode(*root, context, matchedCount);
+}
+
+HierarchyTrees TreeHierarchyBuilder::buildTrees(const QList<FolderNode> &nodesA,
+                                                const QList<FolderNode> &nodesB,
+                                                const QList<FolderMatch> &matches, AnalysisMode mode)
+{
+    const QList<FolderNode> &sideB = mode == AnalysisMode::SingleVolume ? nodesA : nodesB;
+    // The two trees are independent: B's is built on a pool thread while this
+    // thread builds A's and then waits. Both only read the records and matches.
+    QFuture<std::shared_ptr<HierarchyTreeNode>> treeB =
+        QtConcurrent::run(QThreadPool::globalInstance(),
+                          [&sideB, &matches, mode] { return buildTree(sideB, matches, false, mode); });
+    HierarchyTrees trees;
+    trees.rootA = buildTree(nodesA, matches, true, mode);
+    trees.rootB = treeB.takeResult();
+    return trees;
 }
 
 std::shared_ptr<HierarchyTreeNode>

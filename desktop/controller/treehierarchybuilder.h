@@ -28,6 +28,11 @@ public:
                                                         const QList<FolderMatch> &matches,
                                                         bool isSideA, AnalysisMode mode);
 
+    // Both sides' trees: A's from `nodesA`, B's from `nodesB`, or from `nodesA`
+    // again in single-volume mode. B's is built on the global pool meanwhile.
+    static HierarchyTrees buildTrees(const QList<FolderNode> &nodesA, const QList<FolderNode> &nodesB,
+                                     const QList<FolderMatch> &matches, AnalysisMode mode);
+
     // A new tree with the nodes kept by the show-unique flag and the search
     // text (trimmed and lower-cased here); null when nothing is kept.
     static std::shared_ptr<HierarchyTreeNode>
