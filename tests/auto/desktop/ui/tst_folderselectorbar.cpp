@@ -349,6 +349,18 @@ void FolderSelectorBarTest::runningDisablesSelection()
             uitest::dragUrlsOnto(shown.card(side), {QUrl::fromLocalFile(tree.path(QStringLiteral("Photos")))});
         QVERIFY(!outcome.enterAccepted);
     }
+    // A double click opens no picker (one that opened would be noted and closed).
+    auto opened = std::make_shared<bool>(false);
+    uitest::ModalAnswer picker(
+        [opened](QWidget *modal) {
+            *opened = true;
+            modal->close();
+            return true;
+        },
+        300);
+    QTest::mouseDClick(shown.card(QStringLiteral("A")), Qt::LeftButton, {}, QPoint(4, 4));
+    QTest::qWait(400);
+    QVERIFY(!*opened);
     QCOMPARE(shown.controller.folderA, QStringLiteral("/vol/A"));
     QCOMPARE(shown.controller.folderB, QStringLiteral("/vol/B"));
 
