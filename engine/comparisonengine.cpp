@@ -1182,8 +1182,8 @@ ComparisonResult ComparisonEngine::compareTrees(const FolderTree &treeA, const F
     const QList<FolderNode> &foldersA = treeA.folders();
     const QList<FolderNode> &foldersB = treeB.folders();
     const double threshold = m_settings.similarityThreshold;
-    const double ratioGate = 0.3 * threshold;
-    const double voteGate = 0.5 * threshold;
+    const double ratioGate = kSizeRatioGateShare * threshold;
+    const double voteGate = kVoteGateShare * threshold;
     const auto eligible = [this](const FolderNode &folder) {
         return folder.totalFilesCount >= m_settings.minFilesThreshold
             && folder.totalByteSize >= m_settings.minSizeBytesThreshold;
@@ -1400,8 +1400,8 @@ ComparisonResult ComparisonEngine::compareWithinTree(const FolderTree &tree, dou
         return areDisjoint(folders[x], folders[y]) && (!repeats || !tree.nestThroughRepeats(x, y));
     };
     const double threshold = m_settings.similarityThreshold;
-    const double ratioGate = 0.3 * threshold;
-    const double voteGate = 0.5 * threshold;
+    const double ratioGate = kSizeRatioGateShare * threshold;
+    const double voteGate = kVoteGateShare * threshold;
 
     std::vector<int> eligible;
     eligible.reserve(std::size_t(folders.size()));

@@ -80,6 +80,16 @@ public:
     static constexpr int kSampledKeysPerFolder = 40;
     static constexpr int kMaxKeyFrequency = 15;
     static constexpr int kVoteTableLimit = 49999;
+    // The candidate gates, as shares of the similarity threshold. Two folders
+    // whose file counts stand at ratio r share at most r of their files, but
+    // the counts are whole subtrees while a pair is judged on samples that
+    // may differ from them, so only pairs far below the threshold are
+    // dropped by their sizes.
+    static constexpr double kSizeRatioGateShare = 0.3;
+    // Votes are the shared names among at most 40 direct file names of each
+    // folder, counted against the smaller folder's whole file count: they
+    // undercount what two folders share, so half the threshold is asked.
+    static constexpr double kVoteGateShare = 0.5;
 
 private:
     // The entry points over scans already indexed; the summaries leave

@@ -110,6 +110,11 @@ private slots:
         QTest::newRow("name prefix") << music << "musicals" << "backup/musicals" << false;
         QTest::newRow("reversed") << music << "backup/music" << "music" << false;
         QTest::newRow("same path both sides") << music << "music/live" << "music/live" << false;
+        // The other side's folder only begins with the accepted one's name.
+        const QStringList nested{QStringLiteral("x/music|y/music")};
+        QTest::newRow("inside, same name") << nested << "x/music/live" << "y/music/live" << true;
+        QTest::newRow("name glued on") << nested << "x/music/live" << "y/music_live" << false;
+        QTest::newRow("below a name glued on") << nested << "x/music/live/old" << "y/music_live/old" << false;
         const QStringList rootToCopy{QStringLiteral("|copy")};
         QTest::newRow("root to copy, inside") << rootToCopy << "a/b" << "copy/a/b" << true;
         QTest::newRow("root to copy, same path") << rootToCopy << "a/b" << "a/b" << false;
