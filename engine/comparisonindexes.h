@@ -1,0 +1,210 @@
+#pragma once
+
+// The indexes that the comparison passes search for candidate pairs: folders
+// grouped by fingerprint or name, the sampled file names of a list of folders
+// with the folders that list them, and the table of votes per folder pair.
+// Internal to the comparison engine.
+
+#include "analysisrecords.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+namespace qv::comparison {
+
+// An ordered pair of folders, by their positions in the caller's lists; (x, y)
+// and (y, x) are different keys. Positions stand in for the folders' ids: they
+// are as unique within a call and make the vote table and the seen-pair set a
+// table of plain integers.
+struct PairKey {
+    int first = 0;
+    int second = 0;
+
+    quint64 packed() const { return (quint64(quint32(first)) << 32) | quint32(second); }
+};
+
+// Folders of one list grouped under a text key (fingerprint or lower-cased
+// name), each group in input order and the groups in order of first
+// appearance. Groups are chains through one array, so building the index
+// costs one lookup per folder and no list per group.
+class GroupIndex {
+public:
+    struct Group {
+        int head = -1;
+        int tail = -1;
+        int size = 0;
+    };
+
+    explicit GroupIndex(qsizetype listSize) : m_next(std::size_t(listSize), -1) {}
+
+    void reserve(qsizetype groups)
+    {
+        m_numbers.reserve(groups);
+        m_groups.reserve(std::size_t(groups));
+    }
+
+    void add(const QString &key, int position)
+    {
+        int &number = m_numbers[key];
+        if (number == 0) {
+            m_groups.push_back(Group{position, position, 1});
+            number = int(m_groups.size());
+            return;
+        }
+        Group &group = m_groups[std::size_t(number - 1)];
+        m_next[std::size_t(group.tail)] = position;
+        group.tail = position;
+        ++group.size;
+    }
+
+    const Group *find(const QString &key) const
+    {
+        const auto it = m_numbers.constFind(key);
+        return it == m_numbers.constEnd() ? nullptr : &m_groups[std::size_t(it.value() - 1)];
+    }
+
+    // Groups in order of first appearance.
+    const std::vector<Group> &groups() const { return m_groups; }
+    int next(int position) const { return m_next[std::size_t(position)]; }
+
+    // The first `limit` members of a group.
+    void members(const Group &group, int limit, std::vector<int> &out) const
+    {
+        out.clear();
+        for (int position = group.head; position >= 0 && int(out.size()) < limit; position = next(position))
+            out.push_back(position);
+    }
+
+private:
+    QHash<QString, int> m_numbers; // key to its group's number + 1
+    std::vector<Group> m_groups;
+    std::vector<int> m_next;
+};
+
+// File names numbered in order of first sight, in an open-addressing table
+// of (hash, name) whose names point into the folders' own file maps: a
+// look-up hashes the name once and copies nothing. The folders outlive it.
+class NameNumbers {
+public:
+    NameNumbers() : m_seed(qGlobalQHashSeed()) { m_slots.resize(1024); }
+
+    // The name's number, a new one (the count so far) when it was absent.
+    int insert(const QString &name)
+    {
+        if (2 * (m_count + 1) > qsizetype(m_slots.size()))
+            grow();
+        const std::size_t hash = qHash(name, m_seed);
+        Slot &slot = m_slots[probe(name, hash)];
+        if (!slot.name) {
+            slot = Slot{hash, &name, int(m_count)};
+            ++m_count;
+        }
+        return slot.number;
+    }
+
+    // -1 when the name was never inserted.
+    int find(const QString &name) const
+    {
+        const Slot &slot = m_slots[probe(name, qHash(name, m_seed))];
+        return slot.name ? slot.number : -1;
+    }
+
+private:
+    struct Slot {
+        std::size_t hash = 0;
+        const QString *name = nullptr;
+        int number = -1;
+    };
+
+    std::size_t probe(const QString &name, std::size_t hash) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+            const Slot &slot = m_slots[i];
+            if (!slot.name || (slot.hash == hash && *slot.name == name))
+                return i;
+        }
+    }
+
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        const std::size_t mask = m_slots.size() - 1;
+        for (const Slot &slot : old) {
+            if (!slot.name)
+                continue;
+            std::size_t i = slot.hash & mask;
+            while (m_slots[i].name)
+                i = (i + 1) & mask;
+            m_slots[i] = slot;
+        }
+    }
+
+    std::size_t m_seed;
+    qsizetype m_count = 0;
+    std::vector<Slot> m_slots;
+};
+
+// The sampled file names (first keys of each folder's direct files) of a list
+// of folders, and for every name listed by few enough folders the positions
+// of those folders, ascending. The positions of all names live in one array.
+class FileKeyIndex {
+public:
+    // `members` are positions in `folders`; each lists its first
+    // `keysPerFolder` file names.
+    FileKeyIndex(const QList<FolderNode> &folders, const std::vector<int> &members, int keysPerFolder);
+
+    // Positions of the members that list `name`; empty for a name too common
+    // or not listed at all.
+    std::pair<const int *, const int *> positions(const QString &name) const
+    {
+        const int number = m_numbers.find(name);
+        if (number < 0)
+            return {nullptr, nullptr};
+        const int *base = m_positions.data();
+        return {base + m_start[std::size_t(number)], base + m_start[std::size_t(number) + 1]};
+    }
+
+private:
+    NameNumbers m_numbers;
+    std::vector<int> m_frequency;
+    std::vector<int> m_start;
+    std::vector<int> m_positions;
+};
+
+// Votes per pair in order of first vote, so that reading the table does not
+// depend on hash iteration order.
+class VoteTable {
+public:
+    struct Entry {
+        PairKey key;
+        int votes = 0;
+    };
+
+    VoteTable();
+
+    void vote(PairKey key)
+    {
+        int &slot = m_slots[key.packed()];
+        if (slot == 0) {
+            m_entries.push_back(Entry{key, 0});
+            slot = int(m_entries.size());
+        }
+        ++m_entries[std::size_t(slot - 1)].votes;
+    }
+
+    qsizetype size() const { return qsizetype(m_entries.size()); }
+    const std::vector<Entry> &entries() const { return m_entries; }
+
+private:
+    QHash<quint64, int> m_slots;
+    std::vector<Entry> m_entries;
+};
+
+} // namespace qv::comparison
