@@ -56,6 +56,8 @@ ActionPlanDialog::ActionPlanDialog(AnalyzerController *controller, QWidget *pare
     m_preview = new QPlainTextEdit(this);
     m_preview->setReadOnly(true);
     m_preview->setFont(Theme::monospaceDigitsFont(-1));
+    // A script line that wrapped would read as two commands.
+    m_preview->setLineWrapMode(QPlainTextEdit::NoWrap);
     layout->addWidget(m_preview, 1);
 
     auto *buttons = new QHBoxLayout;

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -150,7 +151,13 @@ QWidget *DecisionStudioWidget::makeQueuePane()
 
 QWidget *DecisionStudioWidget::makeCanvasPane()
 {
-    auto *pane = new QWidget(this);
+    // The advice, the buttons and the inspector need more room than a window
+    // of the smaller sizes leaves beside the queue: they scroll then, rather
+    // than be squeezed into each other.
+    auto *scroller = new QScrollArea(this);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    auto *pane = new QWidget(scroller);
     auto *column = new QVBoxLayout(pane);
     column->setContentsMargins(14, 12, 14, 10);
     column->setSpacing(10);
@@ -200,7 +207,8 @@ QWidget *DecisionStudioWidget::makeCanvasPane()
     column->addWidget(actionCard);
 
     column->addWidget(new DetailComparisonWidget(m_controller, pane), 1);
-    return pane;
+    scroller->setWidget(pane);
+    return scroller;
 }
 
 void DecisionStudioWidget::addTriageChip(QWidget *pane, QHBoxLayout *row, const QString &text, TriageFilter value,

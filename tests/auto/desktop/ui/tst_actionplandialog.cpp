@@ -258,9 +258,10 @@ private slots:
         PlanFixture fixture;
         fixture.stageTypicalPlan();
         FixtureTree tree;
-        const QString target = tree.path(QStringLiteral("plan-script"));
+        // The user keeps the proposed name.
+        const QString target = tree.path(proposedName);
         if (existingMode != 0) {
-            tree.addFile(QStringLiteral("plan-script"), 9000, "an older plan");
+            tree.addFile(proposedName, 9000, "an older plan");
             QCOMPARE(::chmod(QFile::encodeName(target).constData(), mode_t(existingMode)), 0);
         }
 
@@ -281,7 +282,7 @@ private slots:
         QCOMPARE(bytesOf(target), prefix + preview->toPlainText().toUtf8());
         const mode_t expected = expectedMode < 0 ? (0666 & ~currentUmask()) : mode_t(expectedMode);
         QCOMPARE(modeOf(target), expected);
-        QCOMPARE(entriesOf(tree.root()), QStringList{QStringLiteral("plan-script")});
+        QCOMPARE(entriesOf(tree.root()), QStringList{proposedName});
     }
 
     // Nothing may pass as exported that is not on the disk whole.
