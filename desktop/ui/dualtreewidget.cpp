@@ -4,6 +4,7 @@
 #include "detailcomparisonwidget.h"
 #include "foldertreemodel.h"
 #include "foldertreeviews.h"
+#include "rebuildwhenshown.h"
 #include "theme.h"
 
 #include <QCheckBox>
@@ -84,9 +85,10 @@ DualTreeWidget::DualTreeWidget(AnalyzerController *controller, QWidget *parent)
     connect(collapse, &QPushButton::clicked, this, &DualTreeWidget::collapseAll);
     connect(m_treeA->selectionModel(), &QItemSelectionModel::currentChanged, this, &DualTreeWidget::onTreeASelected);
     connect(m_treeB->selectionModel(), &QItemSelectionModel::currentChanged, this, &DualTreeWidget::onTreeBSelected);
-    connect(m_controller, &AnalyzerController::resultsChanged, this, &DualTreeWidget::rebuildModels);
-    connect(m_controller, &AnalyzerController::filtersChanged, this, &DualTreeWidget::rebuildModels);
-    rebuildModels();
+    m_refresh = new RebuildWhenShown(this, [this] { rebuildModels(); });
+    connect(m_controller, &AnalyzerController::resultsChanged, m_refresh, &RebuildWhenShown::request);
+    connect(m_controller, &AnalyzerController::filtersChanged, m_refresh, &RebuildWhenShown::request);
+    m_refresh->request();
 }
 
 QWidget *DualTreeWidget::makeTreePane(QLabel *&label, QTreeView *&view, FolderTreeModel *model, const QString &title,
@@ -131,15 +133,22 @@ void DualTreeWidget::expandMatched()
 
 void DualTreeWidget::expandMatchedRecursive(QTreeView *view, FolderTreeModel *model, const QModelIndex &index)
 {
+    QModelIndexList opened;
+    collectMatchedChains(model, index, opened);
+    expandFolders(view, opened);
+}
+
+void DualTreeWidget::collectMatchedChains(FolderTreeModel *model, const QModelIndex &index, QModelIndexList &opened)
+{
     if (!index.isValid())
         return;
     const auto kind = TreeStatusKind(index.data(FolderTreeModel::StatusKindRole).toInt());
     if (kind != TreeStatusKind::ContainsMatches && index.parent().isValid())
         return;
-    view->expand(index);
+    opened.append(index);
     const int children = model->rowCount(index);
     for (int row = 0; row < children; ++row)
-        expandMatchedRecursive(view, model, model->index(row, 0, index));
+        collectMatchedChains(model, model->index(row, 0, index), opened);
 }
 
 void DualTreeWidget::collapseAll()

@@ -5,12 +5,12 @@
 // selects its counterpart: in the other tree for a cross-volume match, in the
 // same tree for an internal one; the controller keeps the folder clicked.
 
+#include <QModelIndexList>
 #include <QString>
 #include <QWidget>
 
 class QCheckBox;
 class QLabel;
-class QModelIndex;
 class QTreeView;
 
 namespace qv {
@@ -21,6 +21,7 @@ namespace qv::ui {
 
 class DetailComparisonWidget;
 class FolderTreeModel;
+class RebuildWhenShown;
 
 class DualTreeWidget : public QWidget {
     Q_OBJECT
@@ -42,6 +43,7 @@ private:
                           const QColor &color);
     void highlightCounterpartInTree(QTreeView *view, FolderTreeModel *model, const QString &relativePath);
     void expandMatchedRecursive(QTreeView *view, FolderTreeModel *model, const QModelIndex &index);
+    static void collectMatchedChains(FolderTreeModel *model, const QModelIndex &index, QModelIndexList &opened);
 
     AnalyzerController *m_controller;
     FolderTreeModel *m_modelA;
@@ -52,6 +54,7 @@ private:
     QLabel *m_labelB = nullptr;
     QCheckBox *m_showUnique = nullptr;
     DetailComparisonWidget *m_detail = nullptr;
+    RebuildWhenShown *m_refresh = nullptr;
     // Set while this widget moves a tree's current row itself, so that the
     // move is not taken for the user's selection.
     bool syncingSelection = false;

@@ -42,38 +42,58 @@ FolderTreeModel::FolderTreeModel(QObject *parent)
 
 FolderTreeModel::~FolderTreeModel() = default;
 
+namespace {
+
+std::size_t countNodes(const HierarchyTreeNode &node)
+{
+    std::size_t count = 1;
+    for (const auto &child : node.children)
+        count += countNodes(*child);
+    return count;
+}
+
+} // namespace
+
 void FolderTreeModel::setRootNode(std::shared_ptr<HierarchyTreeNode> root)
 {
     beginResetModel();
-    rootNode = std::move(root);
     wrappersById.clear();
     wrappersByPath.clear();
-    rootWrapper.reset();
+    wrappers.clear();
+    placedWrappers = 0;
+    rootNode = std::move(root);
     if (rootNode) {
-        rootWrapper = std::make_unique<ItemWrapper>();
-        rootWrapper->node = rootNode;
-        wrappersById.insert(rootNode->id, rootWrapper.get());
-        wrappersByPath.insert(rootNode->relativePath, rootWrapper.get());
-        rootWrapper->children.reserve(std::size_t(rootNode->children.size()));
-        for (int row = 0; row < rootNode->children.size(); ++row)
-            buildWrappers(rootNode->children.at(row), rootWrapper.get(), row);
+        const std::size_t count = countNodes(*rootNode);
+        wrappers.resize(count);
+        wrappersById.reserve(qsizetype(count));
+        wrappersByPath.reserve(qsizetype(count));
+        ItemWrapper &rootWrapper = wrappers[placedWrappers++];
+        rootWrapper.node = rootNode;
+        buildWrappers(&rootWrapper);
     }
     endResetModel();
 }
 
-void FolderTreeModel::buildWrappers(const std::shared_ptr<HierarchyTreeNode> &node, ItemWrapper *parent, int row)
+void FolderTreeModel::buildWrappers(ItemWrapper *wrapper)
 {
-    auto wrapper = std::make_unique<ItemWrapper>();
-    wrapper->node = node;
-    wrapper->parent = parent;
-    wrapper->row = row;
-    ItemWrapper *raw = wrapper.get();
-    wrappersById.insert(node->id, raw);
-    wrappersByPath.insert(node->relativePath, raw);
-    parent->children.push_back(std::move(wrapper));
-    raw->children.reserve(std::size_t(node->children.size()));
-    for (int childRow = 0; childRow < node->children.size(); ++childRow)
-        buildWrappers(node->children.at(childRow), raw, childRow);
+    const HierarchyTreeNode &node = *wrapper->node;
+    wrappersById.insert(node.id, wrapper);
+    wrappersByPath.insert(node.relativePath, wrapper);
+    wrapper->firstChild = placedWrappers;
+    wrapper->childCount = std::size_t(node.children.size());
+    placedWrappers += wrapper->childCount;
+    for (std::size_t row = 0; row < wrapper->childCount; ++row) {
+        ItemWrapper &childWrapper = wrappers[wrapper->firstChild + row];
+        childWrapper.node = node.children.at(qsizetype(row));
+        childWrapper.parent = wrapper;
+        childWrapper.row = int(row);
+        buildWrappers(&childWrapper);
+    }
+}
+
+const FolderTreeModel::ItemWrapper *FolderTreeModel::child(const ItemWrapper *parent, std::size_t row) const
+{
+    return &wrappers[parent->firstChild + row];
 }
 
 const FolderTreeModel::ItemWrapper *FolderTreeModel::wrapperOf(const QModelIndex &index)
@@ -108,15 +128,15 @@ QModelIndex FolderTreeModel::indexForRelativePath(const QString &relativePath) c
 
 QModelIndex FolderTreeModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (row < 0 || column < 0 || column >= ColumnCount || !rootWrapper)
+    if (row < 0 || column < 0 || column >= ColumnCount || wrappers.empty())
         return {};
     if (!parent.isValid())
-        return row == 0 ? indexForWrapper(rootWrapper.get(), column) : QModelIndex();
+        return row == 0 ? indexForWrapper(&wrappers.front(), column) : QModelIndex();
     // Only column 0 has children: a child's parent is always a column-0 index.
     const ItemWrapper *parentWrapper = wrapperOf(parent);
-    if (parent.column() != FolderColumn || std::size_t(row) >= parentWrapper->children.size())
+    if (parent.column() != FolderColumn || std::size_t(row) >= parentWrapper->childCount)
         return {};
-    return createIndex(row, column, parentWrapper->children[std::size_t(row)].get());
+    return indexForWrapper(child(parentWrapper, std::size_t(row)), column);
 }
 
 QModelIndex FolderTreeModel::parent(const QModelIndex &index) const
@@ -129,13 +149,13 @@ QModelIndex FolderTreeModel::parent(const QModelIndex &index) const
 
 int FolderTreeModel::rowCount(const QModelIndex &parent) const
 {
-    if (!rootWrapper)
+    if (wrappers.empty())
         return 0;
     if (!parent.isValid())
         return 1;
     if (parent.column() != FolderColumn)
         return 0;
-    return int(wrapperOf(parent)->children.size());
+    return int(wrapperOf(parent)->childCount);
 }
 
 int FolderTreeModel::columnCount(const QModelIndex &) const

@@ -50,14 +50,20 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
+    // One per node. All wrappers of a tree live in one array, and the
+    // children of a node lie side by side in it, in the node's child order.
     struct ItemWrapper {
         std::shared_ptr<HierarchyTreeNode> node;
         ItemWrapper *parent = nullptr;
         int row = 0;
-        std::vector<std::unique_ptr<ItemWrapper>> children;
+        std::size_t firstChild = 0;
+        std::size_t childCount = 0;
     };
 
-    void buildWrappers(const std::shared_ptr<HierarchyTreeNode> &node, ItemWrapper *parent, int row);
+    // Enters `wrapper` (already holding its node, parent and row) in both
+    // hashes, then places its children and builds them, depth first.
+    void buildWrappers(ItemWrapper *wrapper);
+    const ItemWrapper *child(const ItemWrapper *parent, std::size_t row) const;
     QModelIndex indexForWrapper(const ItemWrapper *wrapper, int column) const;
     static const ItemWrapper *wrapperOf(const QModelIndex &index);
     // The status icon of `kind`; painted once per kind and colour, since a
@@ -65,7 +71,9 @@ private:
     QIcon statusIcon(TreeStatusKind kind) const;
 
     std::shared_ptr<HierarchyTreeNode> rootNode;
-    std::unique_ptr<ItemWrapper> rootWrapper;
+    // The root's wrapper is the first; empty without a tree.
+    std::vector<ItemWrapper> wrappers;
+    std::size_t placedWrappers = 0;
     QHash<QString, ItemWrapper *> wrappersById;
     QHash<QString, ItemWrapper *> wrappersByPath;
 

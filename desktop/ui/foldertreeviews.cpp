@@ -15,6 +15,7 @@ void setFolderColumnResizeModes(QTreeView *view)
     header->setSectionResizeMode(FolderTreeModel::CounterpartColumn, QHeaderView::Interactive);
     header->setSectionResizeMode(FolderTreeModel::FilesColumn, QHeaderView::ResizeToContents);
     header->setSectionResizeMode(FolderTreeModel::SizeColumn, QHeaderView::ResizeToContents);
+    header->setResizeContentsPrecision(kMeasuredContentRows);
 }
 
 void configureFolderTreeView(QTreeView *view)
@@ -28,6 +29,18 @@ void configureFolderTreeView(QTreeView *view)
     view->header()->setStretchLastSection(false);
     setFolderColumnResizeModes(view);
     view->setColumnWidth(FolderTreeModel::CounterpartColumn, 150);
+}
+
+void expandFolders(QTreeView *view, const QModelIndexList &parentsFirst)
+{
+    if (parentsFirst.isEmpty())
+        return;
+    const bool animated = view->isAnimated();
+    view->setAnimated(false);
+    view->collapse(parentsFirst.first());
+    for (auto index = parentsFirst.crbegin(); index != parentsFirst.crend(); ++index)
+        view->expand(*index);
+    view->setAnimated(animated);
 }
 
 } // namespace qv::ui

@@ -1,8 +1,10 @@
 #include "linkedtreewidget.h"
 
 #include "analyzercontroller.h"
+#include "foldertreeviews.h"
 #include "matchtexts.h"
 #include "platform/platform.h"
+#include "rebuildwhenshown.h"
 #include "theme.h"
 
 #include <QHash>
@@ -15,12 +17,89 @@ namespace qv::ui {
 
 namespace {
 
-constexpr Qt::Alignment kRightAligned = Qt::AlignRight | Qt::AlignVCenter;
+constexpr int kRightAligned = Qt::AlignRight | Qt::AlignVCenter;
 
 QString folderLabel(const FolderNode &folder)
 {
     return folder.relativePathFromRoot.isEmpty() ? folder.name : folder.relativePathFromRoot;
 }
+
+// One row of the tree: a group's A folder, or one of its matches. A group
+// holds up to tens of thousands of rows, so a row keeps only the few values
+// it shows and writes its texts when the view asks for them, instead of
+// storing every text, icon and colour as item data.
+class LinkedRow : public QTreeWidgetItem {
+public:
+    // The row of a group whose first match is `firstMatch`.
+    LinkedRow(const LinkedFolderGroup &group, const QIcon &icon)
+        : QTreeWidgetItem(UserType),
+          m_label(folderLabel(group.anchor)),
+          m_matchId(group.matches.first().id),
+          m_size(group.anchor.totalByteSize),
+          m_icon(icon),
+          m_matchCount(int(group.matches.size()))
+    {
+    }
+
+    // The row of `match` below its group's row.
+    LinkedRow(QTreeWidgetItem *groupRow, const FolderMatch &match, const QIcon &icon)
+        : QTreeWidgetItem(groupRow, UserType),
+          m_label(folderLabel(match.folderB)),
+          m_matchId(match.id),
+          m_size(match.folderB.totalByteSize),
+          m_icon(icon),
+          m_category(match.category),
+          m_similarity(match.similarityScore)
+    {
+    }
+
+    QVariant data(int column, int role) const override
+    {
+        const bool groupRow = m_matchCount > 0;
+        switch (role) {
+        case Qt::DisplayRole:
+            if (column == 0)
+                return groupRow ? m_label : QStringLiteral("\u27F7  ") + m_label;
+            if (column == 1)
+                return groupRow ? QStringLiteral("%1 linked match%2")
+                                      .arg(QString::number(m_matchCount),
+                                           m_matchCount == 1 ? QString() : QStringLiteral("es"))
+                                : QStringLiteral("%1 \u00B7 %2")
+                                      .arg(matchCategoryLabel(m_category), similarityPercentText(m_similarity));
+            if (column == 2)
+                return platform::formatFileSize(m_size);
+            break;
+        case Qt::DecorationRole:
+            if (column == 0)
+                return m_icon;
+            break;
+        case Qt::UserRole:
+            if (column == 0)
+                return m_matchId.toString();
+            break;
+        case Qt::TextAlignmentRole:
+            if (column == 2)
+                return kRightAligned;
+            break;
+        case Qt::ForegroundRole:
+            if (column == 1 && !groupRow)
+                return QBrush(Theme::colorForCategory(m_category));
+            break;
+        default: break;
+        }
+        return QTreeWidgetItem::data(column, role);
+    }
+
+private:
+    QString m_label;
+    QUuid m_matchId;
+    qint64 m_size = 0;
+    QIcon m_icon;
+    // Above 0 for a group's row.
+    int m_matchCount = 0;
+    MatchCategory m_category = MatchCategory::ExactDuplicate;
+    double m_similarity = 0.0;
+};
 
 } // namespace
 
@@ -38,6 +117,7 @@ LinkedTreeWidget::LinkedTreeWidget(AnalyzerController *controller, QWidget *pare
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_tree->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    m_tree->header()->setResizeContentsPrecision(kMeasuredContentRows);
     layout->addWidget(m_tree);
 
     connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *current) {
@@ -47,9 +127,10 @@ LinkedTreeWidget::LinkedTreeWidget(AnalyzerController *controller, QWidget *pare
         if (!id.isEmpty())
             m_controller->setSelectedMatchId(QUuid::fromString(id));
     });
-    connect(m_controller, &AnalyzerController::resultsChanged, this, &LinkedTreeWidget::rebuild);
-    connect(m_controller, &AnalyzerController::filtersChanged, this, &LinkedTreeWidget::rebuild);
-    rebuild();
+    m_refresh = new RebuildWhenShown(this, [this] { rebuild(); });
+    connect(m_controller, &AnalyzerController::resultsChanged, m_refresh, &RebuildWhenShown::request);
+    connect(m_controller, &AnalyzerController::filtersChanged, m_refresh, &RebuildWhenShown::request);
+    m_refresh->request();
 }
 
 void LinkedTreeWidget::rebuild()
@@ -68,36 +149,17 @@ void LinkedTreeWidget::rebuild()
     };
 
     const QList<LinkedFolderGroup> &groups = m_controller->linkedFolderGroups();
-    QList<QTreeWidgetItem *> groupItems;
-    groupItems.reserve(groups.size());
+    QList<QTreeWidgetItem *> groupRows;
+    groupRows.reserve(groups.size());
     for (const LinkedFolderGroup &group : groups) {
-        auto *groupItem = new QTreeWidgetItem;
-        groupItem->setText(0, folderLabel(group.anchor));
-        groupItem->setIcon(0, folderIcon);
-        groupItem->setData(0, Qt::UserRole, group.matches.first().id.toString());
-        groupItem->setText(1, QStringLiteral("%1 linked match%2")
-                                  .arg(QString::number(group.matches.size()),
-                                       group.matches.size() == 1 ? QString() : QStringLiteral("es")));
-        groupItem->setText(2, platform::formatFileSize(group.anchor.totalByteSize));
-        groupItem->setTextAlignment(2, kRightAligned);
-
-        for (const FolderMatch &match : group.matches) {
-            auto *matchItem = new QTreeWidgetItem(groupItem);
-            matchItem->setText(0, QStringLiteral("\u27F7  ") + folderLabel(match.folderB));
-            matchItem->setIcon(0, iconFor(match.category));
-            matchItem->setData(0, Qt::UserRole, match.id.toString());
-            matchItem->setText(1, QStringLiteral("%1 \u00B7 %2")
-                                      .arg(matchCategoryLabel(match.category),
-                                           similarityPercentText(match.similarityScore)));
-            matchItem->setForeground(1, QBrush(Theme::colorForCategory(match.category)));
-            matchItem->setText(2, platform::formatFileSize(match.folderB.totalByteSize));
-            matchItem->setTextAlignment(2, kRightAligned);
-        }
-        groupItems.append(groupItem);
+        auto *groupRow = new LinkedRow(group, folderIcon);
+        for (const FolderMatch &match : group.matches)
+            new LinkedRow(groupRow, match, iconFor(match.category));
+        groupRows.append(groupRow);
     }
     // All rows go in at once, and every group is opened in one pass: only
     // group rows have children, so this opens exactly the group rows.
-    m_tree->addTopLevelItems(groupItems);
+    m_tree->addTopLevelItems(groupRows);
     m_tree->expandAll();
 }
 

@@ -14,6 +14,8 @@ class AnalyzerController;
 
 namespace qv::ui {
 
+class RebuildWhenShown;
+
 class LinkedTreeWidget : public QWidget {
     Q_OBJECT
 
@@ -26,6 +28,7 @@ public slots:
 private:
     AnalyzerController *m_controller;
     QTreeWidget *m_tree;
+    RebuildWhenShown *m_refresh = nullptr;
 };
 
 } // namespace qv::ui

@@ -3,6 +3,7 @@
 #include "analyzercontroller.h"
 #include "matchtexts.h"
 #include "platform/platform.h"
+#include "rebuildwhenshown.h"
 #include "theme.h"
 
 #include <QHash>
@@ -27,6 +28,52 @@ QString stagedActionSuffix(FolderActionChoice action)
     return QStringLiteral("  [None]");
 }
 
+// One match of the list. The list holds every filtered match, so a row keeps
+// only the few values it shows and writes its text when the view asks for
+// it, instead of storing text, icon, id and size as item data.
+class MatchRow : public QListWidgetItem {
+public:
+    MatchRow(const FolderMatch &match, FolderActionChoice action, const QIcon &icon)
+        : QListWidgetItem(nullptr, UserType),
+          m_nameA(match.folderA.name),
+          m_nameB(match.folderB.name),
+          m_id(match.id),
+          m_sizeB(match.folderB.totalByteSize),
+          m_icon(icon),
+          m_similarity(match.similarityScore),
+          m_commonFiles(match.commonFilesCount),
+          m_category(match.category),
+          m_action(action)
+    {
+    }
+
+    QVariant data(int role) const override
+    {
+        switch (role) {
+        case Qt::DisplayRole:
+            return QStringLiteral("%1 \u27F7 %2\n%3 \u00B7 %4 \u00B7 %5 files \u00B7 %6%7")
+                .arg(m_nameA, m_nameB, matchCategoryLabel(m_category), similarityPercentText(m_similarity),
+                     QString::number(m_commonFiles), platform::formatFileSize(m_sizeB), stagedActionSuffix(m_action));
+        case Qt::DecorationRole: return m_icon;
+        case Qt::UserRole: return m_id.toString();
+        case Qt::SizeHintRole: return QSize(0, 48);
+        default: break;
+        }
+        return QListWidgetItem::data(role);
+    }
+
+private:
+    QString m_nameA;
+    QString m_nameB;
+    QUuid m_id;
+    qint64 m_sizeB = 0;
+    QIcon m_icon;
+    double m_similarity = 0.0;
+    int m_commonFiles = 0;
+    MatchCategory m_category = MatchCategory::ExactDuplicate;
+    FolderActionChoice m_action = FolderActionChoice::NoAction;
+};
+
 } // namespace
 
 MatchListWidget::MatchListWidget(AnalyzerController *controller, QWidget *parent)
@@ -47,10 +94,11 @@ MatchListWidget::MatchListWidget(AnalyzerController *controller, QWidget *parent
         if (!id.isEmpty())
             m_controller->setSelectedMatchId(QUuid::fromString(id));
     });
-    connect(m_controller, &AnalyzerController::resultsChanged, this, &MatchListWidget::rebuild);
-    connect(m_controller, &AnalyzerController::filtersChanged, this, &MatchListWidget::rebuild);
-    connect(m_controller, &AnalyzerController::plannedActionsChanged, this, &MatchListWidget::rebuild);
-    rebuild();
+    m_refresh = new RebuildWhenShown(this, [this] { rebuild(); });
+    connect(m_controller, &AnalyzerController::resultsChanged, m_refresh, &RebuildWhenShown::request);
+    connect(m_controller, &AnalyzerController::filtersChanged, m_refresh, &RebuildWhenShown::request);
+    connect(m_controller, &AnalyzerController::plannedActionsChanged, m_refresh, &RebuildWhenShown::request);
+    m_refresh->request();
 }
 
 void MatchListWidget::rebuild()
@@ -69,18 +117,9 @@ void MatchListWidget::rebuild()
             icon = categoryIcons.insert(int(match.category), Theme::symbolIcon(Theme::iconForCategory(match.category),
                                                                                Theme::colorForCategory(match.category),
                                                                                18));
-        const QString text = QStringLiteral("%1 \u27F7 %2\n%3 \u00B7 %4 \u00B7 %5 files \u00B7 %6%7")
-                                 .arg(match.folderA.name, match.folderB.name, matchCategoryLabel(match.category),
-                                      similarityPercentText(match.similarityScore),
-                                      QString::number(match.commonFilesCount),
-                                      platform::formatFileSize(match.folderB.totalByteSize),
-                                      stagedActionSuffix(m_controller->actionFor(match.id)));
-        auto *item = new QListWidgetItem(*icon, text);
-        item->setData(Qt::UserRole, match.id.toString());
-        item->setSizeHint(QSize(0, 48));
         if (match.id == selected)
             currentRow = m_list->count();
-        m_list->addItem(item);
+        m_list->addItem(new MatchRow(match, m_controller->actionFor(match.id), *icon));
     }
     if (currentRow >= 0)
         m_list->setCurrentRow(currentRow);

@@ -13,6 +13,8 @@ class AnalyzerController;
 
 namespace qv::ui {
 
+class RebuildWhenShown;
+
 class MatchListWidget : public QWidget {
     Q_OBJECT
 
@@ -25,6 +27,7 @@ public slots:
 private:
     AnalyzerController *m_controller;
     QListWidget *m_list;
+    RebuildWhenShown *m_refresh = nullptr;
 };
 
 } // namespace qv::ui

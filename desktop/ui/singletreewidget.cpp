@@ -3,6 +3,7 @@
 #include "analyzercontroller.h"
 #include "foldertreemodel.h"
 #include "foldertreeviews.h"
+#include "rebuildwhenshown.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -11,6 +12,8 @@
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace qv::ui {
 
@@ -63,10 +66,11 @@ SingleTreeWidget::SingleTreeWidget(AnalyzerController *controller, QWidget *pare
         if (std::shared_ptr<HierarchyTreeNode> node = m_model->nodeForIndex(current))
             m_controller->setSelectedTreeNode(node);
     });
-    connect(m_controller, &AnalyzerController::resultsChanged, this, &SingleTreeWidget::rebuildModel);
-    connect(m_controller, &AnalyzerController::filtersChanged, this, &SingleTreeWidget::rebuildModel);
-    connect(m_controller, &AnalyzerController::layoutChanged, this, &SingleTreeWidget::rebuildModel);
-    rebuildModel();
+    m_refresh = new RebuildWhenShown(this, [this] { rebuildModel(); });
+    connect(m_controller, &AnalyzerController::resultsChanged, m_refresh, &RebuildWhenShown::request);
+    connect(m_controller, &AnalyzerController::filtersChanged, m_refresh, &RebuildWhenShown::request);
+    connect(m_controller, &AnalyzerController::layoutChanged, m_refresh, &RebuildWhenShown::request);
+    m_refresh->request();
 }
 
 void SingleTreeWidget::rebuildModel()
@@ -81,8 +85,20 @@ void SingleTreeWidget::rebuildModel()
         m_showUnique->setChecked(m_controller->showUniqueFolders);
     }
     m_model->setRootNode(m_controller->activeTreeRoot());
-    if (m_model->rowCount() > 0)
-        m_tree->expandToDepth(2);
+    if (m_model->rowCount() > 0) {
+        // What expandToDepth(2) opens, the root and two levels below it, in
+        // one layout pass instead of one per opened folder.
+        QModelIndexList opened;
+        const std::function<void(const QModelIndex &, int)> collect = [&](const QModelIndex &index, int depth) {
+            opened.append(index);
+            if (depth == 2)
+                return;
+            for (int row = 0; row < m_model->rowCount(index); ++row)
+                collect(m_model->index(row, 0, index), depth + 1);
+        };
+        collect(m_model->index(0, 0), 0);
+        expandFolders(m_tree, opened);
+    }
 }
 
 } // namespace qv::ui

@@ -17,6 +17,7 @@ class AnalyzerController;
 namespace qv::ui {
 
 class FolderTreeModel;
+class RebuildWhenShown;
 
 class SingleTreeWidget : public QWidget {
     Q_OBJECT
@@ -34,6 +35,7 @@ private:
     QPushButton *m_sourceA = nullptr;
     QPushButton *m_sourceB = nullptr;
     QCheckBox *m_showUnique = nullptr;
+    RebuildWhenShown *m_refresh = nullptr;
 };
 
 } // namespace qv::ui

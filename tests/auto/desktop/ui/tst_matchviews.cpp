@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTreeWidget>
 #include <QtTest>
 
@@ -78,6 +79,7 @@ private slots:
     void listKeepsTheCurrentRowAcrossStaging();
     void listLosesTheCurrentRowWhenFilteredOut();
     void listClickSelectsOnce();
+    void hiddenViewsCatchUpWhenShown();
 };
 
 void MatchViewsTest::emptyViews()
@@ -287,6 +289,42 @@ void MatchViewsTest::listClickSelectsOnce()
     controller.setAction(matches[0].id, FolderActionChoice::SyncAToB);
     QCOMPARE(view->currentRow(), 1);
     QCOMPARE(selections.count(), 1);
+}
+
+void MatchViewsTest::hiddenViewsCatchUpWhenShown()
+{
+    const QList<FolderMatch> matches{matchOf(folder(rootA, "One"), folder(rootB, "One")),
+                                     matchOf(folder(rootA, "Two"), folder(rootB, "Two"))};
+    AnalyzerController controller;
+    controller.loadResultsForTesting(matches, AnalysisSummary(), {}, {});
+    // Two pages as in the dashboard: the list shows, the linked tree (built
+    // when it was made) does not.
+    QStackedWidget pages;
+    auto *list = new MatchListWidget(&controller);
+    auto *linked = new LinkedTreeWidget(&controller);
+    pages.addWidget(list);
+    pages.addWidget(linked);
+    pages.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pages));
+    auto *rows = list->findChild<QListWidget *>();
+    auto *groups = linked->findChild<QTreeWidget *>();
+    QCOMPARE(rows->count(), 2);
+    QCOMPARE(groups->topLevelItemCount(), 2);
+
+    controller.setSearchQuery(QStringLiteral("two"));
+    QCOMPARE(rows->count(), 1);
+    QCOMPARE(groups->topLevelItemCount(), 2);
+    pages.setCurrentWidget(linked);
+    QCOMPARE(groups->topLevelItemCount(), 1);
+    QCOMPARE(groups->topLevelItem(0)->text(0), QStringLiteral("Two"));
+
+    // The list, hidden now, shows the staged action once it is back.
+    controller.setAction(matches[1].id, FolderActionChoice::SyncBToA);
+    controller.setSearchQuery(QString());
+    QCOMPARE(rows->count(), 1);
+    pages.setCurrentWidget(list);
+    QCOMPARE(rows->count(), 2);
+    QVERIFY(rows->item(1)->text().endsWith(QStringLiteral("  [Update A]")));
 }
 
 QTEST_MAIN(MatchViewsTest)
