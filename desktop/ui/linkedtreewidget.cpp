@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QHeaderView>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QUuid>
 #include <QVBoxLayout>
@@ -158,8 +159,11 @@ void LinkedTreeWidget::rebuild()
         groupRows.append(groupRow);
     }
     // All rows go in at once, and every group is opened in one pass: only
-    // group rows have children, so this opens exactly the group rows.
+    // group rows have children, so this opens exactly the group rows. No one
+    // listens for a row being opened, and telling no one of every one of
+    // tens of thousands of groups took a tenth of the rebuild.
     m_tree->addTopLevelItems(groupRows);
+    const QSignalBlocker quiet(m_tree);
     m_tree->expandAll();
 }
 
