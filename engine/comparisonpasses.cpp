@@ -13,6 +13,7 @@
 #include "scanoverlap.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -236,6 +237,340 @@ void keepEachPairOnce(QList<FolderMatch> &matches, const MatchDirectories &direc
     matches = std::move(kept);
 }
 
+// One candidate search over two sides: the folders of two scans
+// (cross-volume), or the folders of one scan searched against themselves
+// (internal duplicates). Both run the same steps. Across two scans the roots
+// take part, pairs keep their sides, groups of the second side are looked up
+// for each folder of the first, and every shared name votes; within one scan
+// the root stays out, pairs are drawn from the groups themselves with the
+// folder of fewer files first, a name votes only from a folder towards the
+// ones before it, and accepted pairs count both ways.
+class CandidateSearch {
+public:
+    // `overlap` is null within one scan.
+    CandidateSearch(const ComparisonEngine &engine, const FolderTree &first, const FolderTree &second,
+                    const ScanOverlap *overlap, MatchScope scope)
+        : m_engine(engine), m_settings(engine.settings()), m_first(first), m_second(second),
+          m_firstFolders(first.folders()), m_secondFolders(second.folders()), m_within(&first == &second),
+          m_scope(scope), m_checkOverlap(overlap && overlap->active()), m_overlap(overlap),
+          m_repeats(m_within && first.hasRepeatedDirectories()),
+          m_ratioGate(ComparisonEngine::kSizeRatioGateShare * m_settings.similarityThreshold),
+          m_voteGate(ComparisonEngine::kVoteGateShare * m_settings.similarityThreshold)
+    {
+    }
+
+    // The accepted matches in order of acceptance.
+    QList<FolderMatch> run(const std::atomic<bool> *cancelled)
+    {
+        const std::vector<int> eligibleFirst = eligible(m_firstFolders);
+        const std::vector<int> eligibleSecondOwn = m_within ? std::vector<int>() : eligible(m_secondFolders);
+        const std::vector<int> &eligibleSecond = m_within ? eligibleFirst : eligibleSecondOwn;
+
+        std::vector<char> matchedFirst(std::size_t(m_firstFolders.size()), 0);
+        std::vector<char> matchedSecondOwn(m_within ? 0 : std::size_t(m_secondFolders.size()), 0);
+        std::vector<char> &matchedSecond = m_within ? matchedFirst : matchedSecondOwn;
+        acceptExactCandidates(exactCandidates(eligibleFirst, eligibleSecond, cancelled), matchedFirst, matchedSecond,
+                              cancelled);
+
+        const std::vector<int> unmatchedFirst = unmatched(eligibleFirst, matchedFirst);
+        const std::vector<int> unmatchedSecondOwn =
+            m_within ? std::vector<int>() : unmatched(eligibleSecond, matchedSecond);
+        const std::vector<int> &unmatchedSecond = m_within ? unmatchedFirst : unmatchedSecondOwn;
+        proposeByName(unmatchedFirst, unmatchedSecond, cancelled);
+        proposeByVotes(unmatchedFirst, unmatchedSecond, cancelled);
+        acceptPartial(cancelled);
+        return std::move(m_matches);
+    }
+
+private:
+    std::vector<int> eligible(const QList<FolderNode> &folders) const
+    {
+        std::vector<int> out;
+        out.reserve(std::size_t(folders.size()));
+        for (int f = 0; f < int(folders.size()); ++f) {
+            const FolderNode &folder = folders[f];
+            // Within one scan the root holds every other folder.
+            if (m_within && folder.relativePathFromRoot.isEmpty())
+                continue;
+            if (folder.totalFilesCount >= m_settings.minFilesThreshold
+                && folder.totalByteSize >= m_settings.minSizeBytesThreshold)
+                out.push_back(f);
+        }
+        return out;
+    }
+
+    static std::vector<int> unmatched(const std::vector<int> &eligibleFolders, const std::vector<char> &matched)
+    {
+        std::vector<int> out;
+        out.reserve(eligibleFolders.size());
+        for (int f : eligibleFolders) {
+            if (!matched[std::size_t(f)])
+                out.push_back(f);
+        }
+        return out;
+    }
+
+    // Two folders that may be paired: not one directory nor one inside the
+    // other, whatever paths reached them.
+    bool apart(int x, int y) const
+    {
+        if (!m_within)
+            return !m_checkOverlap || !m_overlap->overlaps(x, y);
+        return ComparisonEngine::areDisjoint(m_firstFolders[x], m_firstFolders[y])
+            && (!m_repeats || !m_first.nestThroughRepeats(x, y));
+    }
+
+    // Within one scan the folder of fewer files comes first; on equal counts
+    // the given order stands.
+    PairKey oriented(int x, int y) const
+    {
+        if (m_within && m_firstFolders[y].totalFilesCount < m_firstFolders[x].totalFilesCount)
+            return PairKey{y, x};
+        return PairKey{x, y};
+    }
+
+    bool subsumed(const FolderNode &x, const FolderNode &y) const
+    {
+        return ComparisonEngine::isPairSubsumed(x.relativePathFromRoot, y.relativePathFromRoot, m_accepted)
+            || (m_within && ComparisonEngine::isPairSubsumed(y.relativePathFromRoot, x.relativePathFromRoot, m_accepted));
+    }
+
+    void acceptPair(const FolderNode &x, const FolderNode &y)
+    {
+        m_accepted[x.relativePathFromRoot].insert(y.relativePathFromRoot);
+        if (m_within)
+            m_accepted[y.relativePathFromRoot].insert(x.relativePathFromRoot);
+    }
+
+    // The pairs that a group index of the second side proposes, until `offer`
+    // returns false: across two scans each folder of `outer` with the first
+    // `memberLimit` members of the group that `groupOf` finds for it; within
+    // one scan each group's pairs among its first `memberLimit` members, in
+    // order of first appearance. Groups of more than `maxGroup` folders
+    // propose nothing.
+    template <typename GroupOf, typename Offer>
+    void pairByGroups(const GroupIndex &index, const std::vector<int> &outer, GroupOf groupOf, int memberLimit,
+                      int maxGroup, const std::atomic<bool> *cancelled, Offer offer)
+    {
+        std::vector<int> &members = m_members;
+        if (m_within) {
+            for (const GroupIndex::Group &group : index.groups()) {
+                if (isRaised(cancelled))
+                    return;
+                if (group.size < 2 || group.size > maxGroup)
+                    continue;
+                index.members(group, memberLimit, members);
+                for (std::size_t i = 0; i < members.size(); ++i) {
+                    for (std::size_t j = i + 1; j < members.size(); ++j) {
+                        if (!offer(members[i], members[j]))
+                            return;
+                    }
+                }
+            }
+            return;
+        }
+        for (int x : outer) {
+            if (isRaised(cancelled))
+                return;
+            const GroupIndex::Group *group = groupOf(x);
+            if (!group || group->size > maxGroup)
+                continue;
+            int taken = 0;
+            for (int y = group->head; y >= 0 && taken < memberLimit; y = index.next(y), ++taken) {
+                if (!offer(x, y))
+                    return;
+            }
+        }
+    }
+
+    // Pairs of equal fingerprints, shallow first folders first and larger
+    // ones first within a depth. Equal fingerprints prove nothing of a folder
+    // that holds unread folders.
+    std::vector<Candidate> exactCandidates(const std::vector<int> &eligibleFirst, const std::vector<int> &eligibleSecond,
+                                           const std::atomic<bool> *cancelled)
+    {
+        GroupIndex byFingerprint(m_secondFolders.size());
+        byFingerprint.reserve(qsizetype(eligibleSecond.size()));
+        for (int y : eligibleSecond) {
+            if (m_secondFolders[y].unreadFolderCount == 0)
+                byFingerprint.add(m_secondFolders[y].structuralFingerprint, y);
+        }
+        std::vector<Candidate> candidates;
+        const auto groupOf = [&](int x) -> const GroupIndex::Group * {
+            const FolderNode &folder = m_firstFolders[x];
+            return folder.unreadFolderCount != 0 ? nullptr : byFingerprint.find(folder.structuralFingerprint);
+        };
+        pairByGroups(byFingerprint, eligibleFirst, groupOf, ComparisonEngine::kCopiesPerFingerprint,
+                     std::numeric_limits<int>::max(), cancelled, [&](int x, int y) {
+                         if (int(candidates.size()) >= ComparisonEngine::kMaxExactCandidates)
+                             return false;
+                         if (!apart(x, y))
+                             return true;
+                         const FolderNode &folder = m_firstFolders[x];
+                         candidates.push_back(Candidate{x, y, (qint64(depthOf(folder)) << 32) - folder.totalFilesCount});
+                         return int(candidates.size()) < ComparisonEngine::kMaxExactCandidates;
+                     });
+        std::stable_sort(candidates.begin(), candidates.end(),
+                         [](const Candidate &left, const Candidate &right) { return left.sortKey < right.sortKey; });
+        return candidates;
+    }
+
+    // A pair is refused only when both its folders have an exact match, so
+    // one folder can gather several copies. Acceptance needs no file; the
+    // matches are built once it is settled.
+    void acceptExactCandidates(const std::vector<Candidate> &candidates, std::vector<char> &matchedFirst,
+                               std::vector<char> &matchedSecond, const std::atomic<bool> *cancelled)
+    {
+        std::vector<NodePair> pairs;
+        for (const Candidate &candidate : candidates) {
+            if (isRaised(cancelled))
+                break;
+            if (matchedFirst[std::size_t(candidate.first)] && matchedSecond[std::size_t(candidate.second)])
+                continue;
+            const FolderNode &x = m_firstFolders[candidate.first];
+            const FolderNode &y = m_secondFolders[candidate.second];
+            if (subsumed(x, y))
+                continue;
+            pairs.push_back(NodePair{&x, &y});
+            matchedFirst[std::size_t(candidate.first)] = 1;
+            matchedSecond[std::size_t(candidate.second)] = 1;
+            acceptPair(x, y);
+        }
+        appendExactMatches(m_engine, pairs, m_scope, m_matches);
+    }
+
+    bool partialCandidatesFull() const
+    {
+        return int(m_partialCandidates.size()) >= ComparisonEngine::kMaxPartialCandidates;
+    }
+
+    // Queues a partial candidate once.
+    void propose(PairKey key)
+    {
+        if (m_seen.contains(key.packed()))
+            return;
+        m_seen.insert(key.packed());
+        m_partialCandidates.push_back(Candidate{key.first, key.second,
+                                                qint64(m_firstFolders[key.first].totalFilesCount)
+                                                    + m_secondFolders[key.second].totalFilesCount});
+    }
+
+    bool sizesMayMatch(int x, int y) const
+    {
+        return sizeRatioPasses(m_firstFolders[x], m_secondFolders[y], m_ratioGate);
+    }
+
+    // Pairs of folders with one lower-cased name, from small groups only.
+    void proposeByName(const std::vector<int> &unmatchedFirst, const std::vector<int> &unmatchedSecond,
+                       const std::atomic<bool> *cancelled)
+    {
+        GroupIndex byName(m_secondFolders.size());
+        byName.reserve(qsizetype(unmatchedSecond.size()));
+        for (int y : unmatchedSecond)
+            byName.add(m_secondFolders[y].name.toLower(), y);
+        if (partialCandidatesFull())
+            return;
+        const auto groupOf = [&](int x) { return byName.find(m_firstFolders[x].name.toLower()); };
+        pairByGroups(byName, unmatchedFirst, groupOf, ComparisonEngine::kMaxNameGroup, ComparisonEngine::kMaxNameGroup,
+                     cancelled, [&](int x, int y) {
+                         if (apart(x, y) && sizesMayMatch(x, y))
+                             propose(oriented(x, y));
+                         return !partialCandidatesFull();
+                     });
+    }
+
+    // Pairs that share enough sampled direct file names: each name listed by
+    // few folders of the first side gives a pair one vote.
+    void proposeByVotes(const std::vector<int> &unmatchedFirst, const std::vector<int> &unmatchedSecond,
+                        const std::atomic<bool> *cancelled)
+    {
+        const int keysPerFolder = ComparisonEngine::kSampledKeysPerFolder;
+        const FileKeyIndex keys(m_firstFolders, unmatchedFirst, keysPerFolder);
+        VoteTable votes;
+        for (int i = 0; i < int(unmatchedSecond.size()); ++i) {
+            if (isRaised(cancelled) || votes.size() > ComparisonEngine::kVoteTableLimit)
+                break;
+            const int y = unmatchedSecond[std::size_t(i)];
+            const auto &files = m_secondFolders[y].descendantFiles;
+            int taken = 0;
+            for (auto key = files.keyBegin(); key != files.keyEnd() && taken < keysPerFolder; ++key, ++taken) {
+                const auto [begin, end] = keys.positions(*key);
+                for (const int *position = begin; position != end; ++position) {
+                    // Within one scan only folders earlier in the list vote,
+                    // so a pair gets one vote per name.
+                    if (m_within && *position >= i)
+                        break;
+                    const int x = unmatchedFirst[std::size_t(*position)];
+                    if (!apart(x, y) || !sizesMayMatch(x, y))
+                        continue;
+                    votes.vote(PairKey{x, y});
+                }
+            }
+        }
+        for (const VoteTable::Entry &entry : votes.entries()) {
+            if (partialCandidatesFull())
+                break;
+            const PairKey key = oriented(entry.key.first, entry.key.second);
+            const int smaller =
+                std::min(m_firstFolders[key.first].totalFilesCount, m_secondFolders[key.second].totalFilesCount);
+            if (smaller > 0 && double(entry.votes) / double(smaller) >= m_voteGate)
+                propose(key);
+        }
+    }
+
+    // Pairs with more files first; a pair is refused when either folder
+    // already has a partial match.
+    void acceptPartial(const std::atomic<bool> *cancelled)
+    {
+        std::stable_sort(m_partialCandidates.begin(), m_partialCandidates.end(),
+                         [](const Candidate &left, const Candidate &right) { return left.sortKey > right.sortKey; });
+        std::vector<NodePair> pairs;
+        pairs.reserve(m_partialCandidates.size());
+        for (const Candidate &candidate : m_partialCandidates)
+            pairs.push_back(NodePair{&m_firstFolders[candidate.first], &m_secondFolders[candidate.second]});
+        std::vector<char> matchedFirst(std::size_t(m_firstFolders.size()), 0);
+        std::vector<char> matchedSecondOwn(m_within ? 0 : std::size_t(m_secondFolders.size()), 0);
+        std::vector<char> &matchedSecond = m_within ? matchedFirst : matchedSecondOwn;
+        const FolderNode *baseFirst = m_firstFolders.constData();
+        const FolderNode *baseSecond = m_secondFolders.constData();
+        acceptPartialCandidates(
+            pairs, m_first, m_second, m_settings, m_scope, cancelled,
+            [&](const NodePair &pair) {
+                return !matchedFirst[std::size_t(pair.first - baseFirst)]
+                    && !matchedSecond[std::size_t(pair.second - baseSecond)] && !subsumed(*pair.first, *pair.second);
+            },
+            [&](const NodePair &pair, FolderMatch &&match) {
+                m_matches.append(std::move(match));
+                matchedFirst[std::size_t(pair.first - baseFirst)] = 1;
+                matchedSecond[std::size_t(pair.second - baseSecond)] = 1;
+                acceptPair(*pair.first, *pair.second);
+            });
+    }
+
+    const ComparisonEngine &m_engine;
+    const AnalyzerSettings &m_settings;
+    const FolderTree &m_first;
+    const FolderTree &m_second;
+    const QList<FolderNode> &m_firstFolders;
+    const QList<FolderNode> &m_secondFolders;
+    const bool m_within;
+    const MatchScope m_scope;
+    // Only scans that reach common directories need the per-pair test.
+    const bool m_checkOverlap;
+    const ScanOverlap *m_overlap;
+    // Two folders apart by their paths may still be one directory, or one
+    // inside the other, when a directory is reached twice.
+    const bool m_repeats;
+    const double m_ratioGate;
+    const double m_voteGate;
+
+    QList<FolderMatch> m_matches;
+    AcceptedPairs m_accepted;
+    QSet<quint64> m_seen;
+    std::vector<Candidate> m_partialCandidates;
+    std::vector<int> m_members;
+};
+
 } // namespace
 
 ComparisonEngine::ComparisonEngine(AnalyzerSettings settings) : m_settings(std::move(settings)) {}
@@ -257,181 +592,9 @@ ComparisonResult ComparisonEngine::compareTrees(const FolderTree &treeA, const F
 {
     const QList<FolderNode> &foldersA = treeA.folders();
     const QList<FolderNode> &foldersB = treeB.folders();
-    const double threshold = m_settings.similarityThreshold;
-    const double ratioGate = kSizeRatioGateShare * threshold;
-    const double voteGate = kVoteGateShare * threshold;
-    const auto eligible = [this](const FolderNode &folder) {
-        return folder.totalFilesCount >= m_settings.minFilesThreshold
-            && folder.totalByteSize >= m_settings.minSizeBytesThreshold;
-    };
-
-    std::vector<int> eligibleA;
-    std::vector<int> eligibleB;
-    eligibleA.reserve(std::size_t(foldersA.size()));
-    eligibleB.reserve(std::size_t(foldersB.size()));
-    for (int a = 0; a < int(foldersA.size()); ++a) {
-        if (eligible(foldersA[a]))
-            eligibleA.push_back(a);
-    }
-    for (int b = 0; b < int(foldersB.size()); ++b) {
-        if (eligible(foldersB[b]))
-            eligibleB.push_back(b);
-    }
-
-    // Only scans that reach common directories need the per-pair test.
-    const bool checkOverlap = overlap.active();
-
-    // Exact phase. Equal fingerprints prove nothing of a folder that holds
-    // unread folders.
-    GroupIndex byFingerprint(foldersB.size());
-    byFingerprint.reserve(qsizetype(eligibleB.size()));
-    for (int b : eligibleB) {
-        if (foldersB[b].unreadFolderCount == 0)
-            byFingerprint.add(foldersB[b].structuralFingerprint, b);
-    }
-
-    std::vector<Candidate> exactCandidates;
-    for (int a : eligibleA) {
-        if (isRaised(cancelled) || int(exactCandidates.size()) >= kMaxExactCandidates)
-            break;
-        if (foldersA[a].unreadFolderCount != 0)
-            continue;
-        const GroupIndex::Group *group = byFingerprint.find(foldersA[a].structuralFingerprint);
-        if (!group)
-            continue;
-        const FolderNode &folderA = foldersA[a];
-        const qint64 sortKey = (qint64(depthOf(folderA)) << 32) - folderA.totalFilesCount;
-        int taken = 0;
-        for (int b = group->head; b >= 0 && taken < kCopiesPerFingerprint; b = byFingerprint.next(b), ++taken) {
-            if (checkOverlap && overlap.overlaps(a, b))
-                continue;
-            exactCandidates.push_back(Candidate{a, b, sortKey});
-            if (int(exactCandidates.size()) >= kMaxExactCandidates)
-                break;
-        }
-    }
-    // Shallow A folders first, larger ones first within a depth.
-    std::stable_sort(exactCandidates.begin(), exactCandidates.end(),
-                     [](const Candidate &left, const Candidate &right) { return left.sortKey < right.sortKey; });
-
-    QList<FolderMatch> matches;
-    AcceptedPairs accepted;
-    std::vector<char> matchedA(std::size_t(foldersA.size()), 0);
-    std::vector<char> matchedB(std::size_t(foldersB.size()), 0);
-    std::vector<NodePair> exactPairs;
-    for (const Candidate &candidate : exactCandidates) {
-        if (isRaised(cancelled))
-            break;
-        if (matchedA[std::size_t(candidate.first)] && matchedB[std::size_t(candidate.second)])
-            continue;
-        const FolderNode &a = foldersA[candidate.first];
-        const FolderNode &b = foldersB[candidate.second];
-        if (isPairSubsumed(a.relativePathFromRoot, b.relativePathFromRoot, accepted))
-            continue;
-        exactPairs.push_back(NodePair{&a, &b});
-        matchedA[std::size_t(candidate.first)] = 1;
-        matchedB[std::size_t(candidate.second)] = 1;
-        accepted[a.relativePathFromRoot].insert(b.relativePathFromRoot);
-    }
-    // Acceptance needs no file; the matches are built once it is settled.
-    appendExactMatches(*this, exactPairs, MatchScope::CrossVolume, matches);
-
-    // Partial phase.
-    std::vector<int> unmatchedA;
-    std::vector<int> unmatchedB;
-    unmatchedA.reserve(eligibleA.size());
-    unmatchedB.reserve(eligibleB.size());
-    for (int a : eligibleA) {
-        if (!matchedA[std::size_t(a)])
-            unmatchedA.push_back(a);
-    }
-    for (int b : eligibleB) {
-        if (!matchedB[std::size_t(b)])
-            unmatchedB.push_back(b);
-    }
-
-    GroupIndex byName(foldersB.size());
-    byName.reserve(qsizetype(unmatchedB.size()));
-    for (int b : unmatchedB)
-        byName.add(foldersB[b].name.toLower(), b);
-
-    QSet<quint64> seen;
-    std::vector<Candidate> partialCandidates;
-    const auto propose = [&](int a, int b) {
-        const PairKey key{a, b};
-        if (seen.contains(key.packed()))
-            return;
-        seen.insert(key.packed());
-        partialCandidates.push_back(
-            Candidate{a, b, qint64(foldersA[a].totalFilesCount) + foldersB[b].totalFilesCount});
-    };
-    for (int a : unmatchedA) {
-        if (isRaised(cancelled) || int(partialCandidates.size()) >= kMaxPartialCandidates)
-            break;
-        const GroupIndex::Group *group = byName.find(foldersA[a].name.toLower());
-        if (!group || group->size > kMaxNameGroup)
-            continue;
-        for (int b = group->head; b >= 0; b = byName.next(b)) {
-            if (!sizeRatioPasses(foldersA[a], foldersB[b], ratioGate) || (checkOverlap && overlap.overlaps(a, b)))
-                continue;
-            propose(a, b);
-            if (int(partialCandidates.size()) >= kMaxPartialCandidates)
-                break;
-        }
-    }
-
-    const FileKeyIndex keysA(foldersA, unmatchedA, kSampledKeysPerFolder);
-    VoteTable votes;
-    for (int b : unmatchedB) {
-        if (isRaised(cancelled) || votes.size() > kVoteTableLimit)
-            break;
-        const FolderNode &folderB = foldersB[b];
-        int taken = 0;
-        for (auto key = folderB.descendantFiles.keyBegin();
-             key != folderB.descendantFiles.keyEnd() && taken < kSampledKeysPerFolder; ++key, ++taken) {
-            const auto [first, last] = keysA.positions(*key);
-            for (const int *position = first; position != last; ++position) {
-                const int a = unmatchedA[std::size_t(*position)];
-                if (!sizeRatioPasses(foldersA[a], folderB, ratioGate) || (checkOverlap && overlap.overlaps(a, b)))
-                    continue;
-                votes.vote(PairKey{a, b});
-            }
-        }
-    }
-    for (const VoteTable::Entry &entry : votes.entries()) {
-        if (int(partialCandidates.size()) >= kMaxPartialCandidates)
-            break;
-        const int smaller = std::min(foldersA[entry.key.first].totalFilesCount,
-                                     foldersB[entry.key.second].totalFilesCount);
-        if (smaller > 0 && double(entry.votes) / double(smaller) >= voteGate)
-            propose(entry.key.first, entry.key.second);
-    }
-    // Pairs with more files first.
-    std::stable_sort(partialCandidates.begin(), partialCandidates.end(),
-                     [](const Candidate &left, const Candidate &right) { return left.sortKey > right.sortKey; });
-
-    std::vector<NodePair> partialPairs;
-    partialPairs.reserve(partialCandidates.size());
-    for (const Candidate &candidate : partialCandidates)
-        partialPairs.push_back(NodePair{&foldersA[candidate.first], &foldersB[candidate.second]});
-    std::vector<char> partiallyMatchedA(std::size_t(foldersA.size()), 0);
-    std::vector<char> partiallyMatchedB(std::size_t(foldersB.size()), 0);
-    const FolderNode *baseA = foldersA.constData();
-    const FolderNode *baseB = foldersB.constData();
-    acceptPartialCandidates(
-        partialPairs, treeA, treeB, m_settings, MatchScope::CrossVolume, cancelled,
-        [&](const NodePair &pair) {
-            return !partiallyMatchedA[std::size_t(pair.first - baseA)] && !partiallyMatchedB[std::size_t(pair.second - baseB)]
-                && !isPairSubsumed(pair.first->relativePathFromRoot, pair.second->relativePathFromRoot, accepted);
-        },
-        [&](const NodePair &pair, FolderMatch &&match) {
-            matches.append(std::move(match));
-            partiallyMatchedA[std::size_t(pair.first - baseA)] = 1;
-            partiallyMatchedB[std::size_t(pair.second - baseB)] = 1;
-            accepted[pair.first->relativePathFromRoot].insert(pair.second->relativePathFromRoot);
-        });
-
-    if (checkOverlap || treeA.hasRepeatedDirectories() || treeB.hasRepeatedDirectories())
+    QList<FolderMatch> matches =
+        CandidateSearch(*this, treeA, treeB, &overlap, MatchScope::CrossVolume).run(cancelled);
+    if (overlap.active() || treeA.hasRepeatedDirectories() || treeB.hasRepeatedDirectories())
         keepEachPairOnce(matches, MatchDirectories(&treeA, &treeB, &overlap));
     sortInMatchOrder(matches);
 
@@ -469,192 +632,8 @@ ComparisonResult ComparisonEngine::compareWithinTree(const FolderTree &tree, dou
                                                      MatchScope scope, const std::atomic<bool> *cancelled) const
 {
     const QList<FolderNode> &folders = tree.folders();
-    // Two folders apart by their paths may still be one directory, or one
-    // inside the other, when a directory is reached twice.
-    const bool repeats = tree.hasRepeatedDirectories();
-    const auto apart = [&](int x, int y) {
-        return areDisjoint(folders[x], folders[y]) && (!repeats || !tree.nestThroughRepeats(x, y));
-    };
-    const double threshold = m_settings.similarityThreshold;
-    const double ratioGate = kSizeRatioGateShare * threshold;
-    const double voteGate = kVoteGateShare * threshold;
-
-    std::vector<int> eligible;
-    eligible.reserve(std::size_t(folders.size()));
-    for (int f = 0; f < int(folders.size()); ++f) {
-        const FolderNode &folder = folders[f];
-        if (!folder.relativePathFromRoot.isEmpty() && folder.totalFilesCount >= m_settings.minFilesThreshold
-            && folder.totalByteSize >= m_settings.minSizeBytesThreshold)
-            eligible.push_back(f);
-    }
-
-    // Exact phase. Equal fingerprints prove nothing of a folder that holds
-    // unread folders.
-    GroupIndex byFingerprint(folders.size());
-    byFingerprint.reserve(qsizetype(eligible.size()));
-    for (int f : eligible) {
-        if (folders[f].unreadFolderCount == 0)
-            byFingerprint.add(folders[f].structuralFingerprint, f);
-    }
-
-    std::vector<Candidate> exactCandidates;
-    std::vector<int> members;
-    for (const GroupIndex::Group &group : byFingerprint.groups()) {
-        if (isRaised(cancelled) || int(exactCandidates.size()) >= kMaxExactCandidates)
-            break;
-        if (group.size < 2)
-            continue;
-        byFingerprint.members(group, kCopiesPerFingerprint, members);
-        bool capped = false;
-        for (std::size_t i = 0; i < members.size() && !capped; ++i) {
-            const FolderNode &x = folders[members[i]];
-            const qint64 sortKey = (qint64(depthOf(x)) << 32) - x.totalFilesCount;
-            for (std::size_t j = i + 1; j < members.size(); ++j) {
-                if (!apart(members[i], members[j]))
-                    continue;
-                exactCandidates.push_back(Candidate{members[i], members[j], sortKey});
-                if (int(exactCandidates.size()) >= kMaxExactCandidates) {
-                    capped = true;
-                    break;
-                }
-            }
-        }
-    }
-    std::stable_sort(exactCandidates.begin(), exactCandidates.end(),
-                     [](const Candidate &left, const Candidate &right) { return left.sortKey < right.sortKey; });
-
-    QList<FolderMatch> matches;
-    AcceptedPairs accepted;
-    const auto acceptBothWays = [&accepted](const FolderNode &x, const FolderNode &y) {
-        accepted[x.relativePathFromRoot].insert(y.relativePathFromRoot);
-        accepted[y.relativePathFromRoot].insert(x.relativePathFromRoot);
-    };
-    const auto subsumedEitherWay = [&accepted](const FolderNode &x, const FolderNode &y) {
-        return isPairSubsumed(x.relativePathFromRoot, y.relativePathFromRoot, accepted)
-            || isPairSubsumed(y.relativePathFromRoot, x.relativePathFromRoot, accepted);
-    };
-    std::vector<char> matched(std::size_t(folders.size()), 0);
-    std::vector<NodePair> exactPairs;
-    for (const Candidate &candidate : exactCandidates) {
-        if (isRaised(cancelled))
-            break;
-        if (matched[std::size_t(candidate.first)] && matched[std::size_t(candidate.second)])
-            continue;
-        const FolderNode &x = folders[candidate.first];
-        const FolderNode &y = folders[candidate.second];
-        if (subsumedEitherWay(x, y))
-            continue;
-        exactPairs.push_back(NodePair{&x, &y});
-        matched[std::size_t(candidate.first)] = 1;
-        matched[std::size_t(candidate.second)] = 1;
-        acceptBothWays(x, y);
-    }
-    appendExactMatches(*this, exactPairs, scope, matches);
-
-    // Partial phase.
-    std::vector<int> unmatched;
-    unmatched.reserve(eligible.size());
-    for (int f : eligible) {
-        if (!matched[std::size_t(f)])
-            unmatched.push_back(f);
-    }
-
-    GroupIndex byName(folders.size());
-    byName.reserve(qsizetype(unmatched.size()));
-    for (int f : unmatched)
-        byName.add(folders[f].name.toLower(), f);
-
-    // Pairs are oriented with the folder of fewer files first; on equal
-    // counts the given order stands.
-    const auto oriented = [&folders](int first, int second) {
-        return folders[second].totalFilesCount < folders[first].totalFilesCount ? PairKey{second, first}
-                                                                                : PairKey{first, second};
-    };
-    QSet<quint64> seen;
-    std::vector<Candidate> partialCandidates;
-    const auto propose = [&](PairKey key) {
-        if (seen.contains(key.packed()))
-            return;
-        seen.insert(key.packed());
-        partialCandidates.push_back(Candidate{key.first, key.second,
-                                              qint64(folders[key.first].totalFilesCount)
-                                                  + folders[key.second].totalFilesCount});
-    };
-    for (const GroupIndex::Group &group : byName.groups()) {
-        if (isRaised(cancelled) || int(partialCandidates.size()) >= kMaxPartialCandidates)
-            break;
-        if (group.size < 2 || group.size > kMaxNameGroup)
-            continue;
-        byName.members(group, kMaxNameGroup, members);
-        bool capped = false;
-        for (std::size_t i = 0; i < members.size() && !capped; ++i) {
-            const FolderNode &x = folders[members[i]];
-            for (std::size_t j = i + 1; j < members.size(); ++j) {
-                const FolderNode &y = folders[members[j]];
-                if (!apart(members[i], members[j]) || !sizeRatioPasses(x, y, ratioGate))
-                    continue;
-                propose(oriented(members[i], members[j]));
-                if (int(partialCandidates.size()) >= kMaxPartialCandidates) {
-                    capped = true;
-                    break;
-                }
-            }
-        }
-    }
-
-    const FileKeyIndex keys(folders, unmatched, kSampledKeysPerFolder);
-    VoteTable votes;
-    for (int i = 0; i < int(unmatched.size()); ++i) {
-        if (isRaised(cancelled) || votes.size() > kVoteTableLimit)
-            break;
-        const FolderNode &later = folders[unmatched[std::size_t(i)]];
-        int taken = 0;
-        for (auto key = later.descendantFiles.keyBegin();
-             key != later.descendantFiles.keyEnd() && taken < kSampledKeysPerFolder; ++key, ++taken) {
-            const auto [first, last] = keys.positions(*key);
-            // Only folders earlier in the list vote, so a pair gets one vote per name.
-            for (const int *position = first; position != last && *position < i; ++position) {
-                const int earlier = unmatched[std::size_t(*position)];
-                if (!apart(earlier, unmatched[std::size_t(i)])
-                    || !sizeRatioPasses(folders[earlier], later, ratioGate))
-                    continue;
-                votes.vote(PairKey{earlier, unmatched[std::size_t(i)]});
-            }
-        }
-    }
-    for (const VoteTable::Entry &entry : votes.entries()) {
-        if (int(partialCandidates.size()) >= kMaxPartialCandidates)
-            break;
-        const PairKey key = oriented(entry.key.first, entry.key.second);
-        const int smaller = folders[key.first].totalFilesCount;
-        if (smaller > 0 && double(entry.votes) / double(smaller) >= voteGate)
-            propose(key);
-    }
-    std::stable_sort(partialCandidates.begin(), partialCandidates.end(),
-                     [](const Candidate &left, const Candidate &right) { return left.sortKey > right.sortKey; });
-
-    std::vector<NodePair> partialPairs;
-    partialPairs.reserve(partialCandidates.size());
-    for (const Candidate &candidate : partialCandidates) {
-        const PairKey key = oriented(candidate.first, candidate.second);
-        partialPairs.push_back(NodePair{&folders[key.first], &folders[key.second]});
-    }
-    std::vector<char> partiallyMatched(std::size_t(folders.size()), 0);
-    const FolderNode *base = folders.constData();
-    acceptPartialCandidates(
-        partialPairs, tree, tree, m_settings, scope, cancelled,
-        [&](const NodePair &pair) {
-            return !partiallyMatched[std::size_t(pair.first - base)] && !partiallyMatched[std::size_t(pair.second - base)]
-                && !subsumedEitherWay(*pair.first, *pair.second);
-        },
-        [&](const NodePair &pair, FolderMatch &&match) {
-            matches.append(std::move(match));
-            partiallyMatched[std::size_t(pair.first - base)] = 1;
-            partiallyMatched[std::size_t(pair.second - base)] = 1;
-            acceptBothWays(*pair.first, *pair.second);
-        });
-
-    if (repeats) {
+    QList<FolderMatch> matches = CandidateSearch(*this, tree, tree, nullptr, scope).run(cancelled);
+    if (tree.hasRepeatedDirectories()) {
         const bool inB = scope == MatchScope::InternalB;
         keepEachPairOnce(matches, MatchDirectories(inB ? nullptr : &tree, inB ? &tree : nullptr, nullptr));
     }
