@@ -251,7 +251,318 @@ void listFolder(const platform::DirectoryHandle &directory, const QString &absol
     keepRoom();
 }
 
+// One scan's working state and its steps: the tree is listed level by level
+// (all folders of one depth, then the next), each level's listings merged
+// straight into the result's nodes, then totals and fingerprints are
+// aggregated from the deepest level up, and finally every node is numbered.
+class ScanRun {
+public:
+    ScanRun(const QString &root, const QString &rootItemName, bool skipHidden, const std::atomic<bool> &cancelled,
+            const ScanProgressCallback &progress, platform::DirectoryHandle rootHandle, ScanResult &result)
+        : m_rootItemName(rootItemName), m_skipHidden(skipHidden), m_cancelled(cancelled), m_progress(progress),
+          m_result(result), m_handleBudget(platform::spareDirectoryHandles())
+    {
+        m_levelHandles.push_back(std::move(rootHandle));
+        // Nodes start as copies of an empty node, which skips the record's
+        // own id initializer and its draw from the system's source; each
+        // draws its id once the tree is complete.
+        m_folders.reserve(1024);
+        m_folders.append(emptyNode());
+        m_folders.back().path = root;
+        m_timer.start();
+        m_counters.folders.store(1, std::memory_order_relaxed);
+    }
+
+    // Lists and merges level after level until a level has no folders;
+    // false when cancelled.
+    bool listTree()
+    {
+        while (!isCancelled()) {
+            const std::size_t begin = std::size_t(m_levelStart.back());
+            const std::size_t end = std::size_t(m_folders.size());
+            if (begin == end)
+                break;
+            std::vector<Listing> results = listLevel(begin, end - begin);
+            if (isCancelled())
+                break;
+            mergeLevel(begin, results);
+        }
+        m_parentHandles.clear();
+        m_levelHandles.clear();
+        return !isCancelled();
+    }
+
+    // Totals and fingerprints, deepest level first; false when cancelled.
+    bool aggregateAndFingerprint()
+    {
+        if (m_progress)
+            m_progress(ScanProgress{QStringLiteral("Computing hardware-accelerated structural fingerprints..."),
+                                    fileCount(), byteCount(), int(m_folders.size()), m_timer.elapsed() / 1000.0});
+        // Every child is done before its parent. Inside a level folders read
+        // only their children and write only themselves, so the folders of a
+        // level are shared out in runs.
+        m_levelStart.push_back(int(m_folders.size()));
+        for (std::size_t depth = m_levelStart.size() - 1; depth-- > 0;) {
+            if (isCancelled())
+                return false;
+            const int begin = m_levelStart[depth];
+            const int end = m_levelStart[depth + 1];
+            if (end - begin < kParallelLevelThreshold) {
+                aggregateRun(begin, end);
+                continue;
+            }
+            const std::size_t runs = (std::size_t(end - begin) + kDigestRun - 1) / kDigestRun;
+            ParallelRun::run(runs, [&](std::size_t run, bool) {
+                const int first = begin + int(run * kDigestRun);
+                aggregateRun(first, std::min(end, first + int(kDigestRun)));
+            }, {});
+        }
+        return true;
+    }
+
+    // Names the root, gives every node its id and hands the nodes over.
+    void numberAndReport()
+    {
+        FolderNode *const nodes = m_folders.data();
+        nodes[0].name = QFileInfo(nodes[0].path).fileName();
+        if (nodes[0].name.isEmpty())
+            nodes[0].name = nodes[0].path;
+        // Ids are drawn in runs on the pool.
+        const std::size_t folderCount = std::size_t(m_folders.size());
+        const std::size_t chunkCount = (folderCount + kNodeChunk - 1) / kNodeChunk;
+        ParallelRun::run(chunkCount, [&](std::size_t chunk, bool) {
+            const std::size_t first = chunk * kNodeChunk;
+            const std::size_t last = std::min(folderCount, first + kNodeChunk);
+            for (std::size_t i = first; i < last; ++i)
+                nodes[i].id = freshNodeId();
+        }, {});
+        m_result.folders = std::move(m_folders);
+        if (m_progress)
+            m_progress(ScanProgress{QStringLiteral("Indexing complete"), fileCount(), byteCount(),
+                                    int(m_result.folders.size()), m_timer.elapsed() / 1000.0});
+    }
+
+private:
+    static const FolderNode &emptyNode()
+    {
+        static const FolderNode node;
+        return node;
+    }
+
+    bool isCancelled() const { return m_cancelled.load(std::memory_order_relaxed); }
+    int fileCount() const { return m_counters.files.load(std::memory_order_relaxed); }
+    qint64 byteCount() const { return m_counters.bytes.load(std::memory_order_relaxed); }
+    const QString &itemOf(const QString &relative) const { return relative.isEmpty() ? m_rootItemName : relative; }
+
+    void report(const QString &item, int files, qint64 bytes)
+    {
+        m_progress(ScanProgress{item, files, bytes, m_counters.folders.load(std::memory_order_relaxed),
+                                double(m_lastReportMs) / 1000.0});
+    }
+
+    // Throttled report after the scanning thread recorded a file of the
+    // folder `item`, whose own counts are not yet in the shared counters.
+    void afterOwnFile(const QString &item, int files, qint64 bytes)
+    {
+        // The clock is read once every 64 files of a folder.
+        if (!m_progress || files % 64 != 1)
+            return;
+        const qint64 now = m_timer.elapsed();
+        if (now - m_lastReportMs < kProgressIntervalMs)
+            return;
+        m_lastReportMs = now;
+        const int total = fileCount() + files;
+        m_filesAtLastReport = total;
+        report(item, total, byteCount() + bytes);
+    }
+
+    // Every folder of the level starting at `begin` is listed at once; a
+    // level may well be a handful of huge folders, so even two are shared
+    // out. Every folder below the root is opened through its parent's
+    // handle. The handles of folders with subfolders are kept from their own
+    // level's listing until the next level is listed, as many as the budget
+    // allows; the others' subfolders are opened by their paths.
+    std::vector<Listing> listLevel(std::size_t begin, std::size_t count)
+    {
+        m_levelHandles.resize(count);
+        std::vector<Listing> results(count);
+        const ParallelRun::Work listOne = [&](std::size_t index, bool onScanningThread) {
+            if (isCancelled())
+                return;
+            const FolderNode &folder = std::as_const(m_folders)[qsizetype(begin + index)];
+            Listing &out = results[index];
+            platform::DirectoryHandle &handle = m_levelHandles[index];
+            if (!handle.isOpen()) {
+                const int parent = m_links[begin + index].parent;
+                const platform::DirectoryHandle *parentHandle =
+                    parent < 0 ? nullptr : &m_parentHandles[std::size_t(parent) - m_parentLevelBegin];
+                handle = parentHandle && parentHandle->isOpen() ? platform::DirectoryHandle(*parentHandle, folder.name)
+                                                                : platform::DirectoryHandle(folder.path);
+            }
+            if (!handle.identify(out.deviceNumber, out.inodeNumber)) {
+                out.unread = true;
+                return;
+            }
+            if (onScanningThread && m_progress) {
+                const QString &item = itemOf(folder.relativePathFromRoot);
+                listFolder(handle, folder.path, folder.relativePathFromRoot, m_skipHidden, m_cancelled, out,
+                           [&](int files, qint64 bytes) { afterOwnFile(item, files, bytes); });
+            } else {
+                listFolder(handle, folder.path, folder.relativePathFromRoot, m_skipHidden, m_cancelled, out,
+                           [](int, qint64) {});
+            }
+            // A folder keeps its handle for its subfolders while the budget lasts.
+            if (out.subfolders.empty() || m_keptHandles.fetch_add(1, std::memory_order_relaxed) >= m_handleBudget) {
+                if (!out.subfolders.empty())
+                    m_keptHandles.fetch_sub(1, std::memory_order_relaxed);
+                handle = platform::DirectoryHandle();
+            }
+            m_counters.files.fetch_add(int(out.files.size()), std::memory_order_relaxed);
+            m_counters.bytes.fetch_add(out.bytes, std::memory_order_relaxed);
+            m_counters.folders.fetch_add(int(out.subfolders.size()), std::memory_order_relaxed);
+        };
+        ParallelRun::run(count, listOne, [&](std::size_t lastStarted) {
+            if (!m_progress)
+                return;
+            const qint64 now = m_timer.elapsed();
+            const int files = fileCount();
+            if (now - m_lastReportMs < kProgressIntervalMs || files <= m_filesAtLastReport)
+                return;
+            m_lastReportMs = now;
+            m_filesAtLastReport = files;
+            report(itemOf(std::as_const(m_folders)[qsizetype(begin + lastStarted)].relativePathFromRoot), files,
+                   byteCount());
+        });
+        return results;
+    }
+
+    // Merges the level in its own order: each folder's children become a
+    // run of the next level. The runs are placed first; a wide level then
+    // moves its listings into them on the pool.
+    void mergeLevel(std::size_t begin, std::vector<Listing> &results)
+    {
+        const std::size_t count = results.size();
+        const std::size_t end = begin + count;
+        // The parents' handles have served; this level's serve the next one.
+        for (const platform::DirectoryHandle &handle : m_parentHandles) {
+            if (handle.isOpen())
+                m_keptHandles.fetch_sub(1, std::memory_order_relaxed);
+        }
+        m_parentHandles = std::move(m_levelHandles);
+        m_levelHandles.clear();
+        m_parentLevelBegin = begin;
+
+        m_levelStart.push_back(int(end));
+        std::vector<std::size_t> runStart(count + 1);
+        runStart[0] = end;
+        for (std::size_t k = 0; k < count; ++k) {
+            runStart[k + 1] = runStart[k] + results[k].subfolders.size();
+            if (results[k].unread) {
+                ++m_result.unreadFolderCount;
+                if (m_result.firstUnreadFolderPaths.size() < ScannerEngine::kListedUnreadFolders)
+                    m_result.firstUnreadFolderPaths.append(std::as_const(m_folders)[qsizetype(begin + k)].path);
+            }
+        }
+        if (std::size_t(m_folders.capacity()) < runStart[count])
+            m_folders.reserve(qsizetype(std::max(runStart[count], std::size_t(m_folders.capacity()) * 2)));
+        m_folders.resize(qsizetype(runStart[count]), emptyNode());
+        m_links.resize(runStart[count]);
+        FolderNode *const nodes = m_folders.data();
+        auto mergeOne = [&](std::size_t k) {
+            Listing &listing = results[k];
+            FolderNode &folder = nodes[begin + k];
+            folder.descendantFiles = std::move(listing.files);
+            folder.subfolderCount = int(listing.subfolders.size());
+            folder.deviceNumber = listing.deviceNumber;
+            folder.inodeNumber = listing.inodeNumber;
+            // Counted here for the folder itself; its ancestors add it up.
+            folder.unreadFolderCount = listing.unread ? 1 : 0;
+            m_links[begin + k].ownBytes = listing.bytes;
+            m_links[begin + k].firstChild = int(runStart[k]);
+            FolderNode *next = nodes + runStart[k];
+            FolderLinks *nextLinks = m_links.data() + runStart[k];
+            for (Subfolder &child : listing.subfolders) {
+                next->name = std::move(child.name);
+                next->relativePathFromRoot = std::move(child.relativePath);
+                next->path = std::move(child.absolutePath);
+                (nextLinks++)->parent = int(begin + k);
+                ++next;
+            }
+        };
+        if (qsizetype(count) < kParallelLevelThreshold) {
+            for (std::size_t k = 0; k < count; ++k)
+                mergeOne(k);
+        } else {
+            ParallelRun::run(count, [&](std::size_t k, bool) { mergeOne(k); }, {});
+        }
+    }
+
+    // One folder's totals and fingerprint from its own files and its
+    // children's results.
+    void aggregateFolder(int index, SharedStringBlock &digests)
+    {
+        FolderNode *const nodes = m_folders.data();
+        FolderNode &folder = nodes[index];
+        const FolderLinks &link = m_links[std::size_t(index)];
+        int fileCount = int(folder.descendantFiles.size());
+        qint64 totalSize = link.ownBytes;
+        const bool unread = folder.unreadFolderCount != 0;
+        int unreadBelow = 0;
+        // Kept per thread and emptied after use, so it holds no names.
+        thread_local QList<QPair<QString, QString>> pairs;
+        for (int c = link.firstChild; c < link.firstChild + folder.subfolderCount; ++c) {
+            const FolderNode &child = nodes[c];
+            fileCount += child.totalFilesCount;
+            totalSize += child.totalByteSize;
+            unreadBelow += child.unreadFolderCount;
+            if (!unread)
+                pairs.append({child.name, child.structuralFingerprint});
+        }
+        // What an unread folder holds is unknown, so its fingerprint is
+        // one of its own; every ancestor's digest then differs as well.
+        folder.structuralFingerprint = unread
+            ? kUnreadFolderFingerprintPrefix + freshNodeId().toString(QUuid::WithoutBraces)
+            : digests.add(FingerprintGenerator::merkleFingerprintOfFileMap(folder.descendantFiles, pairs));
+        folder.unreadFolderCount += unreadBelow;
+        folder.totalFilesCount = fileCount;
+        folder.totalByteSize = totalSize;
+        pairs.clear();
+    }
+
+    // A run's digests share one block: a digest is 64 characters, and a
+    // heap block of its own would cost a quarter more.
+    void aggregateRun(int first, int last)
+    {
+        SharedStringBlock digests(qsizetype(last - first) * kDigestLength, qsizetype(last - first));
+        for (int i = first; i < last; ++i)
+            aggregateFolder(i, digests);
+    }
+
+    const QString &m_rootItemName;
+    const bool m_skipHidden;
+    const std::atomic<bool> &m_cancelled;
+    const ScanProgressCallback &m_progress;
+    ScanResult &m_result;
+
+    const qsizetype m_handleBudget;
+    std::atomic<qsizetype> m_keptHandles{0};
+    std::vector<platform::DirectoryHandle> m_levelHandles;
+    std::vector<platform::DirectoryHandle> m_parentHandles;
+    std::size_t m_parentLevelBegin = 0;
+
+    // `m_levelStart[d]` is the index of the first folder of depth d.
+    QList<FolderNode> m_folders;
+    std::vector<FolderLinks> m_links = std::vector<FolderLinks>(1);
+    std::vector<int> m_levelStart{0};
+
+    QElapsedTimer m_timer;
+    ScanCounters m_counters;
+    qint64 m_lastReportMs = 0;
+    int m_filesAtLastReport = 0;
+};
+
 } // namespace
+
 
 bool ScannerEngine::isIgnoredNoiseName(const QString &lowerCaseName)
 {
@@ -303,272 +614,20 @@ ScanResult ScannerEngine::scan(const QString &rootPath, const AnalyzerSettings &
     QString root = platform::absoluteCleanPath(rootPath);
     if (root.size() > 1 && root.endsWith(QLatin1Char('/')))
         root.chop(1);
-    const QString rootItemName = QFileInfo(rootPath).fileName();
-    const bool skipHidden = settings.ignoreHiddenAndSystemFiles;
-
-    // Every folder below the root is opened through its parent's handle. The
-    // handles of folders with subfolders are kept from their own level's
-    // listing until the next level is listed, as many as the budget allows;
-    // the others' subfolders are opened by their paths.
     platform::DirectoryHandle rootHandle(root);
     if (!rootHandle.isOpen()) {
         result.errorMessage = QStringLiteral("Selected folder cannot be read: %1").arg(rootPath);
         return result;
     }
-    const qsizetype handleBudget = platform::spareDirectoryHandles();
-    std::atomic<qsizetype> keptHandles{0};
-    std::vector<platform::DirectoryHandle> levelHandles;
-    levelHandles.push_back(std::move(rootHandle));
-    std::vector<platform::DirectoryHandle> parentHandles;
-    std::size_t parentLevelBegin = 0;
+    const QString rootItemName = QFileInfo(rootPath).fileName();
 
-    // The tree is listed level by level: all folders of one depth, then the
-    // next, straight into the result's nodes. `levelStart[d]` is the index of
-    // the first folder of depth d. Nodes start as copies of an empty node,
-    // which skips the record's own id initializer and its draw from the
-    // system's source; each draws its id once the tree is complete.
-    static const FolderNode emptyNode;
-    QList<FolderNode> folders;
-    folders.reserve(1024);
-    folders.append(emptyNode);
-    folders.back().path = root;
-    std::vector<FolderLinks> links(1);
-    std::vector<int> levelStart{0};
-
-    QElapsedTimer timer;
-    timer.start();
-    ScanCounters counters;
-    counters.folders.store(1, std::memory_order_relaxed);
-    qint64 lastReportMs = 0;
-    int filesAtLastReport = 0;
-
-    auto report = [&](const QString &item, int files, qint64 bytes) {
-        progress(ScanProgress{item, files, bytes, counters.folders.load(std::memory_order_relaxed),
-                              double(lastReportMs) / 1000.0});
-    };
-    // Throttled report after the scanning thread recorded a file of the
-    // folder `item`, whose own counts are not yet in the shared counters.
-    auto afterOwnFile = [&](const QString &item, int files, qint64 bytes) {
-        // The clock is read once every 64 files of a folder.
-        if (!progress || files % 64 != 1)
-            return;
-        const qint64 now = timer.elapsed();
-        if (now - lastReportMs < kProgressIntervalMs)
-            return;
-        lastReportMs = now;
-        const int total = counters.files.load(std::memory_order_relaxed) + files;
-        filesAtLastReport = total;
-        report(item, total, counters.bytes.load(std::memory_order_relaxed) + bytes);
-    };
-    auto itemOf = [&](const QString &relative) -> const QString & {
-        return relative.isEmpty() ? rootItemName : relative;
-    };
-
-    while (!cancelled.load(std::memory_order_relaxed)) {
-        const std::size_t begin = std::size_t(levelStart.back());
-        const std::size_t end = folders.size();
-        if (begin == end)
-            break;
-        const std::size_t count = end - begin;
-        levelHandles.resize(count);
-
-        // Every folder of the level is listed at once; a level may well be a
-        // handful of huge folders, so even two are shared out.
-        std::vector<Listing> results(count);
-        const ParallelRun::Work listOne = [&](std::size_t index, bool onScanningThread) {
-            if (cancelled.load(std::memory_order_relaxed))
-                return;
-            const FolderNode &folder = std::as_const(folders)[qsizetype(begin + index)];
-            Listing &out = results[index];
-            platform::DirectoryHandle &handle = levelHandles[index];
-            if (!handle.isOpen()) {
-                const int parent = links[begin + index].parent;
-                const platform::DirectoryHandle *parentHandle =
-                    parent < 0 ? nullptr : &parentHandles[std::size_t(parent) - parentLevelBegin];
-                handle = parentHandle && parentHandle->isOpen() ? platform::DirectoryHandle(*parentHandle, folder.name)
-                                                                : platform::DirectoryHandle(folder.path);
-            }
-            if (!handle.identify(out.deviceNumber, out.inodeNumber)) {
-                out.unread = true;
-                return;
-            }
-            if (onScanningThread && progress) {
-                const QString &item = itemOf(folder.relativePathFromRoot);
-                listFolder(handle, folder.path, folder.relativePathFromRoot, skipHidden, cancelled, out,
-                           [&](int files, qint64 bytes) { afterOwnFile(item, files, bytes); });
-            } else {
-                listFolder(handle, folder.path, folder.relativePathFromRoot, skipHidden, cancelled, out,
-                           [](int, qint64) {});
-            }
-            // A folder keeps its handle for its subfolders while the budget lasts.
-            if (out.subfolders.empty() || keptHandles.fetch_add(1, std::memory_order_relaxed) >= handleBudget) {
-                if (!out.subfolders.empty())
-                    keptHandles.fetch_sub(1, std::memory_order_relaxed);
-                handle = platform::DirectoryHandle();
-            }
-            counters.files.fetch_add(int(out.files.size()), std::memory_order_relaxed);
-            counters.bytes.fetch_add(out.bytes, std::memory_order_relaxed);
-            counters.folders.fetch_add(int(out.subfolders.size()), std::memory_order_relaxed);
-        };
-        ParallelRun::run(count, listOne, [&](std::size_t lastStarted) {
-            if (!progress)
-                return;
-            const qint64 now = timer.elapsed();
-            const int files = counters.files.load(std::memory_order_relaxed);
-            if (now - lastReportMs < kProgressIntervalMs || files <= filesAtLastReport)
-                return;
-            lastReportMs = now;
-            filesAtLastReport = files;
-            report(itemOf(std::as_const(folders)[qsizetype(begin + lastStarted)].relativePathFromRoot), files,
-                   counters.bytes.load(std::memory_order_relaxed));
-        });
-        if (cancelled.load(std::memory_order_relaxed))
-            break;
-        // The parents' handles have served; this level's serve the next one.
-        for (const platform::DirectoryHandle &handle : parentHandles) {
-            if (handle.isOpen())
-                keptHandles.fetch_sub(1, std::memory_order_relaxed);
-        }
-        parentHandles = std::move(levelHandles);
-        levelHandles.clear();
-        parentLevelBegin = begin;
-
-        // Merge the level in its own order: each folder's children become a
-        // run of the next level. The runs are placed first; a wide level then
-        // moves its listings into them on the pool.
-        levelStart.push_back(int(end));
-        std::vector<std::size_t> runStart(count + 1);
-        runStart[0] = end;
-        for (std::size_t k = 0; k < count; ++k) {
-            runStart[k + 1] = runStart[k] + results[k].subfolders.size();
-            if (results[k].unread) {
-                ++result.unreadFolderCount;
-                if (result.firstUnreadFolderPaths.size() < kListedUnreadFolders)
-                    result.firstUnreadFolderPaths.append(std::as_const(folders)[qsizetype(begin + k)].path);
-            }
-        }
-        if (std::size_t(folders.capacity()) < runStart[count])
-            folders.reserve(qsizetype(std::max(runStart[count], std::size_t(folders.capacity()) * 2)));
-        folders.resize(qsizetype(runStart[count]), emptyNode);
-        links.resize(runStart[count]);
-        FolderNode *const nodes = folders.data();
-        auto mergeOne = [&](std::size_t k) {
-            Listing &listing = results[k];
-            FolderNode &folder = nodes[begin + k];
-            folder.descendantFiles = std::move(listing.files);
-            folder.subfolderCount = int(listing.subfolders.size());
-            folder.deviceNumber = listing.deviceNumber;
-            folder.inodeNumber = listing.inodeNumber;
-            // Counted here for the folder itself; its ancestors add it up.
-            folder.unreadFolderCount = listing.unread ? 1 : 0;
-            links[begin + k].ownBytes = listing.bytes;
-            links[begin + k].firstChild = int(runStart[k]);
-            FolderNode *next = nodes + runStart[k];
-            FolderLinks *nextLinks = links.data() + runStart[k];
-            for (Subfolder &child : listing.subfolders) {
-                next->name = std::move(child.name);
-                next->relativePathFromRoot = std::move(child.relativePath);
-                next->path = std::move(child.absolutePath);
-                (nextLinks++)->parent = int(begin + k);
-                ++next;
-            }
-        };
-        if (qsizetype(count) < kParallelLevelThreshold) {
-            for (std::size_t k = 0; k < count; ++k)
-                mergeOne(k);
-        } else {
-            ParallelRun::run(count, [&](std::size_t k, bool) { mergeOne(k); }, {});
-        }
-    }
-    parentHandles.clear();
-    levelHandles.clear();
-
-    if (cancelled.load(std::memory_order_relaxed)) {
+    ScanRun run(root, rootItemName, settings.ignoreHiddenAndSystemFiles, cancelled, progress, std::move(rootHandle),
+                result);
+    if (!run.listTree() || !run.aggregateAndFingerprint()) {
         result.cancelled = true;
         return result;
     }
-
-    const int fileCounter = counters.files.load(std::memory_order_relaxed);
-    const qint64 byteCounter = counters.bytes.load(std::memory_order_relaxed);
-    if (progress)
-        progress(ScanProgress{QStringLiteral("Computing hardware-accelerated structural fingerprints..."),
-                              fileCounter, byteCounter, int(folders.size()), timer.elapsed() / 1000.0});
-
-    // Totals and fingerprints, deepest level first: every child is done
-    // before its parent. Inside a level folders read only their children and
-    // write only themselves, so the folders of a level are shared out in runs.
-    FolderNode *const nodes = folders.data();
-    auto aggregateFolder = [nodes, &links](int index, SharedStringBlock &digests) {
-        FolderNode &folder = nodes[index];
-        const FolderLinks &link = links[std::size_t(index)];
-        int fileCount = int(folder.descendantFiles.size());
-        qint64 totalSize = link.ownBytes;
-        const bool unread = folder.unreadFolderCount != 0;
-        int unreadBelow = 0;
-        // Kept per thread and emptied after use, so it holds no names.
-        thread_local QList<QPair<QString, QString>> pairs;
-        for (int c = link.firstChild; c < link.firstChild + folder.subfolderCount; ++c) {
-            const FolderNode &child = nodes[c];
-            fileCount += child.totalFilesCount;
-            totalSize += child.totalByteSize;
-            unreadBelow += child.unreadFolderCount;
-            if (!unread)
-                pairs.append({child.name, child.structuralFingerprint});
-        }
-        // What an unread folder holds is unknown, so its fingerprint is
-        // one of its own; every ancestor's digest then differs as well.
-        folder.structuralFingerprint = unread
-            ? kUnreadFolderFingerprintPrefix + freshNodeId().toString(QUuid::WithoutBraces)
-            : digests.add(FingerprintGenerator::merkleFingerprintOfFileMap(folder.descendantFiles, pairs));
-        folder.unreadFolderCount += unreadBelow;
-        folder.totalFilesCount = fileCount;
-        folder.totalByteSize = totalSize;
-        pairs.clear();
-    };
-    // A run's digests share one block: a digest is 64 characters, and a
-    // heap block of its own would cost a quarter more.
-    auto aggregateRun = [&aggregateFolder](int first, int last) {
-        SharedStringBlock digests(qsizetype(last - first) * kDigestLength, qsizetype(last - first));
-        for (int i = first; i < last; ++i)
-            aggregateFolder(i, digests);
-    };
-    levelStart.push_back(int(folders.size()));
-    for (std::size_t depth = levelStart.size() - 1; depth-- > 0;) {
-        if (cancelled.load(std::memory_order_relaxed)) {
-            result.cancelled = true;
-            return result;
-        }
-        const int begin = levelStart[depth];
-        const int end = levelStart[depth + 1];
-        if (end - begin < kParallelLevelThreshold) {
-            aggregateRun(begin, end);
-            continue;
-        }
-        const std::size_t runs = (std::size_t(end - begin) + kDigestRun - 1) / kDigestRun;
-        ParallelRun::run(runs, [&](std::size_t run, bool) {
-            const int first = begin + int(run * kDigestRun);
-            aggregateRun(first, std::min(end, first + int(kDigestRun)));
-        }, {});
-    }
-
-    // The root is named after its folder; every node draws its own id, in
-    // runs on the pool.
-    nodes[0].name = QFileInfo(nodes[0].path).fileName();
-    if (nodes[0].name.isEmpty())
-        nodes[0].name = nodes[0].path;
-    const std::size_t folderCount = std::size_t(folders.size());
-    const std::size_t chunkCount = (folderCount + kNodeChunk - 1) / kNodeChunk;
-    ParallelRun::run(chunkCount, [&](std::size_t chunk, bool) {
-        const std::size_t first = chunk * kNodeChunk;
-        const std::size_t last = std::min(folderCount, first + kNodeChunk);
-        for (std::size_t i = first; i < last; ++i)
-            nodes[i].id = freshNodeId();
-    }, {});
-    result.folders = std::move(folders);
-
-    if (progress)
-        progress(ScanProgress{QStringLiteral("Indexing complete"), fileCounter, byteCounter,
-                              int(result.folders.size()), timer.elapsed() / 1000.0});
+    run.numberAndReport();
     result.success = true;
     return result;
 }
