@@ -62,8 +62,8 @@ public:
                              double durationSeconds, const std::atomic<bool> *cancelled = nullptr) const;
     ComparisonResult compareSingleVolume(const QList<FolderNode> &folders, double durationSeconds,
                                          MatchScope scope, const std::atomic<bool> *cancelled = nullptr) const;
-    // The three passes run side by side; the progress texts still come in
-    // stage order on the calling thread, and the flag is judged at each.
+    // The passes run one after the other in stage order, each right after
+    // its progress text; each spreads its own work over the global pool.
     // When the roots overlap, two folders are paired once across the passes.
     ComparisonResult compareComprehensive(const QList<FolderNode> &foldersA, const QList<FolderNode> &foldersB,
                                           bool includeInternalDuplicates, double durationSeconds,

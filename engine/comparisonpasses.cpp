@@ -687,35 +687,25 @@ ComparisonResult ComparisonEngine::compareComprehensive(const QList<FolderNode> 
     });
     const ScanOverlap overlap(*treeA, *treeB);
 
-    // The three passes depend on nothing of each other, so they run side by
-    // side; their results are then taken stage by stage, each after its
-    // text, and dropped as the flag decides at that moment.
-    ComparisonResult result;
-    ComparisonResult internalA;
-    ComparisonResult internalB;
-    ParallelRun::run(3, [&](std::size_t pass, bool) {
-        if (pass == 0)
-            result = compareTrees(*treeA, *treeB, overlap, durationSeconds, cancelled);
-        else if (pass == 1)
-            internalA = compareWithinTree(*treeA, durationSeconds, MatchScope::InternalA, cancelled);
-        else
-            internalB = compareWithinTree(*treeB, durationSeconds, MatchScope::InternalB, cancelled);
-    });
+    // The passes run one after the other in stage order, each right after
+    // its text (each spreads its own work over the pool): a progress display
+    // names the pass at work, and a flag raised at a text finds the passes
+    // before it complete.
+    ComparisonResult result = compareTrees(*treeA, *treeB, overlap, durationSeconds, cancelled);
     const MatchDirectories directories(&*treeA, &*treeB, &overlap);
     AnalysisSummary &summary = result.summary;
-    if (isRaised(cancelled)) {
+    const auto crossVolumeOnly = [&]() -> ComparisonResult {
         summary.potentialReclaimableBytes = reclaimableBytes(result.matches, &*treeA, &*treeB, &overlap);
-        return result;
-    }
-    report("Finding internal duplicates in Source A...");
-    if (isRaised(cancelled)) {
-        summary.potentialReclaimableBytes = reclaimableBytes(result.matches, &*treeA, &*treeB, &overlap);
-        return result;
-    }
-    report("Finding internal duplicates in Source B...");
-    // Raised by the time this pass begins, the flag leaves it nothing to find.
+        return std::move(result);
+    };
     if (isRaised(cancelled))
-        internalB = ComparisonResult();
+        return crossVolumeOnly();
+    report("Finding internal duplicates in Source A...");
+    ComparisonResult internalA = compareWithinTree(*treeA, durationSeconds, MatchScope::InternalA, cancelled);
+    if (isRaised(cancelled))
+        return crossVolumeOnly();
+    report("Finding internal duplicates in Source B...");
+    ComparisonResult internalB = compareWithinTree(*treeB, durationSeconds, MatchScope::InternalB, cancelled);
 
     result.matches.reserve(result.matches.size() + internalA.matches.size() + internalB.matches.size());
     for (FolderMatch &match : internalA.matches)

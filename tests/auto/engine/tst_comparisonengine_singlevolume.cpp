@@ -327,6 +327,56 @@ private slots:
         compareSummaries(silent.summary, expected);
     }
 
+    // Each pass reads the disk for its examples: a file added on a text's
+    // arrival shows in the passes from that text on and in none before, so
+    // each text came when its pass began and the pass before was over.
+    void comprehensiveTextsComeAsEachPassBegins()
+    {
+        FixtureTree a;
+        FixtureTree b;
+        for (const char *file : {"c/t/g1", "c/t/g2"}) {
+            a.addFile(QString::fromLatin1(file), 600);
+            b.addFile(QString::fromLatin1(file), 600);
+        }
+        for (const char *file : {"p/s/f1", "p/s/f2", "q/s/f1", "q/s/f2"})
+            a.addFile(QString::fromLatin1(file), 600);
+        for (const char *file : {"m/s/h1", "m/s/h2", "n/s/h1", "n/s/h2"})
+            b.addFile(QString::fromLatin1(file), 600);
+        const QList<FolderNode> foldersA = scanned(a.root());
+        const QList<FolderNode> foldersB = scanned(b.root());
+
+        QStringList texts;
+        const auto onText = [&](const QString &text) {
+            texts << text;
+            const QString added = QStringLiteral("/stage%1").arg(texts.size());
+            for (const char *folder : {"c/t", "p/s", "q/s"})
+                a.addFile(QString::fromLatin1(folder) + added, 600);
+            for (const char *folder : {"m/s", "n/s"})
+                b.addFile(QString::fromLatin1(folder) + added, 600);
+        };
+        const ComparisonResult result =
+            ComparisonEngine().compareComprehensive(foldersA, foldersB, true, 1.0, onText);
+        QCOMPARE(texts, (QStringList{"Comparing Source A and Source B...", "Finding internal duplicates in Source A...",
+                                     "Finding internal duplicates in Source B..."}));
+
+        QMap<QString, QStringList> examples; // scope and pair to the example paths
+        for (const FolderMatch &match : result.matches) {
+            QStringList paths;
+            for (const FileComparisonItem &item : match.identicalFiles)
+                paths << item.relativePath;
+            QStringList pair{match.folderA.relativePathFromRoot, match.folderB.relativePathFromRoot};
+            pair.sort();
+            examples[QString::number(int(match.scope)) + QLatin1Char(':') + pair.join(QLatin1Char('|'))] = paths;
+        }
+        const QString cross = QString::number(int(MatchScope::CrossVolume)) + QStringLiteral(":c|c");
+        const QString internalA = QString::number(int(MatchScope::InternalA)) + QStringLiteral(":p|q");
+        const QString internalB = QString::number(int(MatchScope::InternalB)) + QStringLiteral(":m|n");
+        QCOMPARE(examples.keys(), (QStringList{cross, internalA, internalB}));
+        QCOMPARE(examples[cross], (QStringList{"t/g1", "t/g2", "t/stage1"}));
+        QCOMPARE(examples[internalA], (QStringList{"s/f1", "s/f2", "s/stage1", "s/stage2"}));
+        QCOMPARE(examples[internalB], (QStringList{"s/h1", "s/h2", "s/stage1", "s/stage2", "s/stage3"}));
+    }
+
     // The flag is raised by the progress callback on one of its texts; what
     // was found until then comes back ordered, with a summary of it.
     void cancellationFromTheProgressCallback_data()
