@@ -51,7 +51,9 @@ public:
     // so when either folder holds more, both are compared whole: the entry
     // points from the scan's records, this call (which has only the two
     // records) from complete walks. A folder with unread folders below it is
-    // never shown equal to another or holding it.
+    // never shown equal to another or holding it, nor is one whose walk now
+    // cannot read all its folders (the entry points then judge the pair from
+    // the scan's records).
     std::optional<FolderMatch> evaluatePartialMatch(const FolderNode &a, const FolderNode &b, MatchScope scope) const;
 
     // Pairs of one directory, or of one inside the other, are never made,

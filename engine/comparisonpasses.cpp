@@ -175,8 +175,9 @@ void acceptPartialCandidates(const std::vector<NodePair> &candidates, const Fold
             }
             const Sample &sampleA = *loaded[std::size_t(sample)];
             const Sample &sampleB = *loaded[std::size_t(sample) + 1];
-            // Grown past the sample since the scan: its records still hold every file.
-            verdicts[k] = sampleA.cut || sampleB.cut
+            // Grown past the sample since the scan, or not all read again:
+            // its records still hold every file.
+            verdicts[k] = sampleA.cut || sampleB.cut || sampleA.unread || sampleB.unread
                 ? judgeWhole(pair)
                 : judgeSamples(*pair.first, sampleA, *pair.second, sampleB, scope, settings);
         });

@@ -39,8 +39,11 @@ QString childPath(const QString &parent, const QString &name)
 // Walks the folder's subtree depth first, each directory read in full and its
 // entries taken in sorted order, so that two copies of a folder on two disks
 // give the same sample whatever order their directories return. Only kept
-// files are examined. Returns whether files remain beyond the limit.
-bool walkSubtree(const QString &rootPath, int limit, bool ignoreHidden, std::vector<FileItem> &out)
+// files are examined. Returns whether files remain beyond the limit; `unread`
+// is set when a directory could not be opened or read to its end (gone,
+// locked since the scan, or no handle left), so that the sample lacks what
+// it held.
+bool walkSubtree(const QString &rootPath, int limit, bool ignoreHidden, std::vector<FileItem> &out, bool &unread)
 {
     using Listing = platform::SortedDirectoryListing;
     std::vector<Frame> stack;
@@ -52,6 +55,8 @@ bool walkSubtree(const QString &rootPath, int limit, bool ignoreHidden, std::vec
         const std::size_t firstPushed = stack.size();
         const auto listing = frame.parent ? std::make_shared<const Listing>(*frame.parent, frame.index, ignoreHidden)
                                           : std::make_shared<const Listing>(rootPath, ignoreHidden);
+        if (!listing->isOpen() || !listing->isComplete())
+            unread = true;
         for (qsizetype i = 0; i < listing->count(); ++i) {
             const auto kind = listing->kind(i);
             if (kind == Listing::Kind::Symlink)
@@ -122,9 +127,11 @@ bool sameContents(const FileItem &fileA, const FileItem &fileB, bool hashSamples
 
 // The match the counts make, without examples; none below the threshold.
 // A folder with unread folders below it may hold anything there, so such a
-// pair is never shown equal or one holding the other.
+// pair is never shown equal or one holding the other; nor is one whose
+// files were not all read (`partlyRead`).
 std::optional<FolderMatch> matchFromCounts(const FolderNode &a, const FolderNode &b, MatchScope scope,
-                                           const PairCounts &counts, const AnalyzerSettings &settings)
+                                           const PairCounts &counts, const AnalyzerSettings &settings,
+                                           bool partlyRead = false)
 {
     if (counts.compared() == 0)
         return std::nullopt;
@@ -133,7 +140,7 @@ std::optional<FolderMatch> matchFromCounts(const FolderNode &a, const FolderNode
         return std::nullopt;
 
     MatchCategory category = MatchCategory::Diverged;
-    if (counts.modified == 0 && a.unreadFolderCount == 0 && b.unreadFolderCount == 0) {
+    if (counts.modified == 0 && !partlyRead && a.unreadFolderCount == 0 && b.unreadFolderCount == 0) {
         if (counts.onlyInA == 0 && counts.onlyInB == 0)
             category = MatchCategory::ExactDuplicate;
         else if (counts.onlyInA == 0)
@@ -453,7 +460,7 @@ Sample loadSample(const FolderNode &node, int limit, bool ignoreHidden)
         return *left.first < *right.first;
     };
     if (walksFreshly(node)) {
-        sample.cut = walkSubtree(node.path, limit, ignoreHidden, sample.owned);
+        sample.cut = walkSubtree(node.path, limit, ignoreHidden, sample.owned, sample.unread);
         sample.files.reserve(sample.owned.size());
         for (const FileItem &item : sample.owned)
             sample.files.emplace_back(&item.relativePath, &item);
@@ -520,7 +527,8 @@ std::optional<FolderMatch> judgeSamples(const FolderNode &a, const Sample &sampl
         steps.push_back(Step{i++, j++, identical});
     }
 
-    std::optional<FolderMatch> match = matchFromCounts(a, b, scope, counts, settings);
+    std::optional<FolderMatch> match =
+        matchFromCounts(a, b, scope, counts, settings, sampleA.unread || sampleB.unread);
     if (!match)
         return match;
     const qsizetype limit = ComparisonEngine::kExampleListLimit;

@@ -28,12 +28,14 @@ struct Sample {
     std::vector<FileItem> owned; // files of a fresh walk
     std::vector<std::pair<const QString *, const FileItem *>> files;
     bool cut = false; // the folder holds files beyond the sample
+    bool unread = false; // a directory of the walk could not be read to its end
 };
 
 // The folder's files as a sample of at most `limit` files (0: all of them).
 Sample loadSample(const FolderNode &node, int limit, bool ignoreHidden);
 
-// Compares the samples of two folders file by file.
+// Compares the samples of two folders file by file. A pair whose walks did
+// not read every folder is never shown equal or one holding the other.
 std::optional<FolderMatch> judgeSamples(const FolderNode &a, const Sample &sampleA, const FolderNode &b,
                                         const Sample &sampleB, MatchScope scope, const AnalyzerSettings &settings);
 

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QtTest>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -915,26 +916,74 @@ private slots:
         QCOMPARE(lines[0], QByteArray("0"));
     }
 
+    // top holds two equal files on each side and, 100 folders down, a file
+    // of its own, with a spare folder beside each level, so walking top
+    // keeps a handle open per level. With fewer handles to spare, the walk
+    // cannot open the deepest folders; the pair is then judged from the
+    // scan's records, not taken for equal on the files the walk reached.
+    void walkWithoutHandlesLeftJudgesFromTheRecords()
+    {
+        constexpr int kDepth = 100;
+        FixtureTree tree;
+        for (const QString &side : {QStringLiteral("srcA"), QStringLiteral("srcB")}) {
+            addFiles(tree, side, {"top/one.bin:600", "top/two.bin:600"});
+            QString level = side + QStringLiteral("/top/deep");
+            for (int i = 0; i < kDepth; ++i) {
+                tree.addFolder(level + QStringLiteral("/spare"));
+                level += QStringLiteral("/level");
+            }
+            tree.addFile(level + (side == QLatin1String("srcA") ? QStringLiteral("/x.bin") : QStringLiteral("/y.bin")),
+                         600);
+        }
+        const auto a = scanned(tree.path(QStringLiteral("srcA")));
+        const auto b = scanned(tree.path(QStringLiteral("srcB")));
+        struct rlimit saved;
+        QCOMPARE(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+        struct rlimit lowered = saved;
+        lowered.rlim_cur = 48;
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &lowered), 0);
+        const ComparisonResult result = ComparisonEngine().compare(a, b, 0);
+        // Given the two records alone, the walks are all there is: what
+        // they reached is equal, which proves nothing of the rest.
+        const auto top = [](const QList<FolderNode> &folders) {
+            return *std::find_if(folders.cbegin(), folders.cend(), [](const FolderNode &folder) {
+                return folder.relativePathFromRoot == QLatin1String("top");
+            });
+        };
+        const std::optional<FolderMatch> alone =
+            ComparisonEngine().evaluatePartialMatch(top(a), top(b), MatchScope::CrossVolume);
+        QCOMPARE(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+        QVERIFY(alone);
+        QCOMPARE(alone->category, MatchCategory::Diverged);
+        QCOMPARE(pairsOf(result.matches), QStringList{QStringLiteral("top|top")});
+        QCOMPARE(result.matches[0].category, MatchCategory::Diverged);
+        compareCounts(result.matches[0], {2, 1, 1, 0}, 600);
+        QCOMPARE(result.summary.potentialReclaimableBytes, 0);
+    }
+
     // Real bind mounts: a directory reached under two paths is never paired
     // with itself, nor with a folder holding it, and a pair comes once.
     void bindMountsNeverPairAFolderWithItself_data()
     {
-        QTest::addColumn<bool>("mountFolderOfB");
-        QTest::newRow("B is A under another path") << false;
-        QTest::newRow("a folder of B mounted inside A") << true;
+        QTest::addColumn<QString>("mounted"); // what of B is mounted at A's mnt; none when B is A
+        QTest::newRow("B is A under another path") << QString();
+        QTest::newRow("a folder of B mounted inside A") << QStringLiteral("other/sub");
+        QTest::newRow("B's root mounted inside A") << QStringLiteral("other");
     }
     void bindMountsNeverPairAFolderWithItself()
     {
-        QFETCH(bool, mountFolderOfB);
+        QFETCH(QString, mounted);
+        const bool mountFolderOfB = !mounted.isEmpty();
         FixtureTree tree;
         QString source;
         QString rootA;
         QString rootB;
         if (mountFolderOfB) {
-            // A (t) holds copy and mnt, which is B's sub; B (other) holds sub and one file more.
+            // A (t) holds copy and mnt, which is B's sub or B itself; B
+            // (other) holds sub and one file more.
             addFiles(tree, QStringLiteral("other"), {"sub/one:600", "sub/two:600", "extra:100"});
             addFiles(tree, QStringLiteral("t"), {"copy/one:600", "copy/two:600", "own:100"});
-            source = tree.path(QStringLiteral("other/sub"));
+            source = tree.path(mounted);
             rootA = tree.path(QStringLiteral("t"));
             rootB = tree.path(QStringLiteral("other"));
         } else {
@@ -962,7 +1011,10 @@ private slots:
             QCOMPARE(result.summary.potentialReclaimableBytes, 2400);
             return;
         }
-        // copy|sub across; copy|mnt inside A is that pair again, mnt|sub one folder.
+        // copy|sub across. Inside A, copy pairs with the folder that is B's
+        // sub (mnt, or mnt/sub when mnt is B's root): that pair again. A's
+        // folders that are B's are never paired with them, and A's root
+        // holds B's mounted folders.
         QCOMPARE(pairsOf(result.matches), QStringList{QStringLiteral("copy|sub")});
         QCOMPARE(result.matches[0].scope, MatchScope::CrossVolume);
         QCOMPARE(result.summary.internalAMatchesCount, 0);
