@@ -11,6 +11,8 @@
 
 using namespace qv;
 
+Q_DECLARE_METATYPE(qv::MatchScope)
+
 namespace {
 
 void compareSummaries(const AnalysisSummary &actual, const AnalysisSummary &expected)
@@ -90,18 +92,21 @@ private slots:
 
     // The first copy gathers the others; a pair whose two folders are
     // already matched is not made.
+    // Every copy but one could go: 1200 bytes each.
     void copiesInOneVolume_data()
     {
         QTest::addColumn<int>("copies");
         QTest::addColumn<QStringList>("pairs");
-        QTest::newRow("two") << 2 << QStringList{"c1|c2"};
-        QTest::newRow("three") << 3 << QStringList{"c1|c2", "c1|c3"};
-        QTest::newRow("four") << 4 << QStringList{"c1|c2", "c1|c3", "c1|c4"};
+        QTest::addColumn<qint64>("reclaimable");
+        QTest::newRow("two") << 2 << QStringList{"c1|c2"} << qint64(1200);
+        QTest::newRow("three") << 3 << QStringList{"c1|c2", "c1|c3"} << qint64(2400);
+        QTest::newRow("four") << 4 << QStringList{"c1|c2", "c1|c3", "c1|c4"} << qint64(3600);
     }
     void copiesInOneVolume()
     {
         QFETCH(int, copies);
         QFETCH(QStringList, pairs);
+        QFETCH(qint64, reclaimable);
         SyntheticTree tree(QStringLiteral("vol"));
         for (int i = 1; i <= copies; ++i)
             tree.add(QStringLiteral("c%1").arg(i), sameSize({"p", "q"}, 600), QStringLiteral("C"));
@@ -110,6 +115,45 @@ private slots:
         QStringList found = pairsOf(result.matches);
         found.sort();
         QCOMPARE(found, pairs);
+        QCOMPARE(result.summary.potentialReclaimableBytes, reclaimable);
+    }
+
+    // One volume on disk: x1, x2 and x3 are one folder three times; mirror
+    // is a copy of docs, api included; extra/api holds docs/api's two files
+    // and one more. The matches: two of the x copies with the third, docs
+    // with mirror, and one of docs/api and mirror/api inside extra/api. Two
+    // x copies (2400) and mirror (1800) could go; the api folder that
+    // extra/api holds either went with mirror or must stay with docs.
+    void reclaimableSpaceInOneVolumeCountsEachByteOnce_data()
+    {
+        QTest::addColumn<MatchScope>("scope");
+        QTest::newRow("internal A") << MatchScope::InternalA;
+        QTest::newRow("internal B") << MatchScope::InternalB;
+    }
+    void reclaimableSpaceInOneVolumeCountsEachByteOnce()
+    {
+        QFETCH(MatchScope, scope);
+        FixtureTree tree;
+        for (const QString &copy : {QStringLiteral("x1"), QStringLiteral("x2"), QStringLiteral("x3")}) {
+            tree.addFile(copy + QStringLiteral("/one.bin"), 600);
+            tree.addFile(copy + QStringLiteral("/two.bin"), 600);
+        }
+        for (const QString &copy : {QStringLiteral("docs"), QStringLiteral("mirror")}) {
+            tree.addFile(copy + QStringLiteral("/a.txt"), 600);
+            tree.addFile(copy + QStringLiteral("/api/c.txt"), 600);
+            tree.addFile(copy + QStringLiteral("/api/d.txt"), 600);
+        }
+        for (const char *name : {"c.txt", "d.txt", "e.txt"})
+            tree.addFile(QStringLiteral("extra/api/") + QLatin1String(name), 600);
+        const ComparisonResult result = ComparisonEngine().compareSingleVolume(scanned(tree.root()), 0, scope);
+        const AnalysisSummary &summary = result.summary;
+        QCOMPARE(summary.exactDuplicatesCount, 3);
+        QCOMPARE(summary.sourceBSupersetCount, 1);
+        QCOMPARE(result.matches.size(), 4);
+        const FolderMatch &superset = result.matches.last();
+        QCOMPARE(superset.folderB.relativePathFromRoot, QStringLiteral("extra/api"));
+        QCOMPARE(superset.commonByteSize, 1200);
+        QCOMPARE(summary.potentialReclaimableBytes, 2400 + 1800);
     }
 
     void containedFoldersNeverPair_data()

@@ -21,6 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 using namespace qv;
 
 namespace {
@@ -114,6 +116,32 @@ void removeTree(const QByteArray &path)
     } else {
         ::unlink(path.constData());
     }
+}
+
+// Every entry below `path` by its bytes, "name/" for folders, sorted.
+QList<QByteArray> byteListing(const QByteArray &path, const QByteArray &prefix = {})
+{
+    QList<QByteArray> entries;
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return entries;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        struct stat info;
+        if (::lstat((path + '/' + name).constData(), &info) != 0)
+            continue;
+        if (S_ISDIR(info.st_mode)) {
+            entries.append(prefix + name + '/');
+            entries.append(byteListing(path + '/' + name, prefix + name + '/'));
+        } else {
+            entries.append(prefix + name);
+        }
+    }
+    ::closedir(dir);
+    std::sort(entries.begin(), entries.end());
+    return entries;
 }
 
 QString decoded(const QByteArray &bytes)
@@ -467,8 +495,15 @@ private slots:
         QVERIFY(script.contains(QStringLiteral("\n# Keep A, Delete redundant B: caf\\xE9 (reclaims 5 bytes)\n")));
         QVERIFY(script.contains(QStringLiteral("\n    echo \"--> Deleting duplicate: %1/B/caf\\xE9\"\n").arg(base)));
 
+        const auto bothSides = [&root] { return byteListing(root + "/A", "A/") + byteListing(root + "/B", "B/"); };
+        const QList<QByteArray> before = bothSides();
         const ScriptRun run = runBash(script, base + QStringLiteral("/home"), base + QStringLiteral("/home"));
         QVERIFY2(run.exitCode == 1, (run.out + run.err).constData());
+        // B's caf\xE9 and its file are gone; every other entry of both sides stays.
+        QList<QByteArray> expected = before;
+        QCOMPARE(expected.removeAll(QByteArray("B/caf\xe9/")), 1);
+        QCOMPARE(expected.removeAll(QByteArray("B/caf\xe9/f.txt")), 1);
+        QCOMPARE(bothSides(), expected);
         QVERIFY(!exists(root + "/B/caf\xe9"));
         QVERIFY(exists(root + "/A/caf\xe9/f.txt"));
         QVERIFY(exists(root + "/B/caf\xc3\xa9/f.txt"));
