@@ -6,6 +6,7 @@
 #include "matchtexts.h"
 #include "platform/platform.h"
 #include "pageparts.h"
+#include "rebuildwhenshown.h"
 #include "searchtext.h"
 #include "segmentbutton.h"
 #include "stylesheettext.h"
@@ -65,8 +66,11 @@ DecisionStudioWidget::DecisionStudioWidget(AnalyzerController *controller, QWidg
     splitter->setSizes({340, 740});
     layout->addWidget(splitter, 1);
 
-    connect(m_controller, &AnalyzerController::resultsChanged, this, &DecisionStudioWidget::rebuildQueue);
-    connect(m_controller, &AnalyzerController::plannedActionsChanged, this, &DecisionStudioWidget::rebuildQueue);
+    // On the dashboard's hidden page the queue of a large result waits for
+    // the page to show: refilling it took most of installing the results.
+    auto *queueRefresh = new RebuildWhenShown(this, [this] { rebuildQueue(); });
+    connect(m_controller, &AnalyzerController::resultsChanged, queueRefresh, &RebuildWhenShown::request);
+    connect(m_controller, &AnalyzerController::plannedActionsChanged, queueRefresh, &RebuildWhenShown::request);
     connect(m_controller, &AnalyzerController::plannedActionsChanged, this, &DecisionStudioWidget::refreshCanvas);
     connect(m_controller, &AnalyzerController::selectionChanged, this, &DecisionStudioWidget::refreshCanvas);
     rebuildQueue();

@@ -5,6 +5,7 @@
 #include "foldertreemodel.h"
 #include "matchtexts.h"
 #include "platform/platform.h"
+#include "stylesheettext.h"
 #include "theme.h"
 #include "windowservices.h"
 
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -32,16 +35,6 @@ namespace {
 
 const QString kDash = QStringLiteral("\u2014");
 constexpr Qt::Alignment kRightAligned = Qt::AlignRight | Qt::AlignVCenter;
-
-QString colorStyle(const QColor &color)
-{
-    return QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb));
-}
-
-QString secondaryTextStyle()
-{
-    return colorStyle(Theme::secondaryText());
-}
 
 QString localDateText(const std::optional<QDateTime> &date)
 {
@@ -86,6 +79,28 @@ QTableWidgetItem *sizeItem(const QString &text)
     return item;
 }
 
+// Scrolls its pages up and down when the pane is lower than they need, but
+// asks for their full width, so that the pane beside a view is given room
+// for the side cards instead of hiding their buttons behind a scroll bar.
+class PageScroller : public QScrollArea {
+public:
+    explicit PageScroller(QWidget *parent) : QScrollArea(parent)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        viewport()->setAutoFillBackground(false);
+    }
+
+    QSize minimumSizeHint() const override
+    {
+        QSize hint = QScrollArea::minimumSizeHint();
+        if (widget())
+            hint.setWidth(widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width());
+        return hint;
+    }
+};
+
 void copyToClipboard(const QString &text)
 {
     if (!text.isEmpty())
@@ -99,9 +114,14 @@ DetailComparisonWidget::DetailComparisonWidget(AnalyzerController *controller, Q
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    m_pages = new QStackedWidget(this);
+    // The inspector sits in low panes (210 pixels high in the dual tree);
+    // squeezed below what its pages need, it scrolls rather than draw their
+    // rows over one another.
+    auto *scroller = new PageScroller(this);
+    m_pages = new QStackedWidget(scroller);
     m_pages->setObjectName(QStringLiteral("detailPages"));
-    outer->addWidget(m_pages);
+    scroller->setWidget(m_pages);
+    outer->addWidget(scroller);
     m_pages->addWidget(makePlaceholderPage());
     m_pages->addWidget(makeMatchPage());
     m_pages->addWidget(makeTreeNodePage());
@@ -148,6 +168,9 @@ DetailComparisonWidget::SideCard DetailComparisonWidget::makeSideCard(QWidget *p
     titleRow->addWidget(titleLabel);
     side.name = new QLabel(card);
     side.name->setFont(Theme::headlineFont());
+    // A long name is cut at the card's edge (the title names both in full)
+    // instead of widening the inspector.
+    side.name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     titleRow->addWidget(side.name, 1);
     layout->addLayout(titleRow);
 
@@ -158,16 +181,19 @@ DetailComparisonWidget::SideCard DetailComparisonWidget::makeSideCard(QWidget *p
     side.path->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(side.path);
 
-    auto *factsRow = new QHBoxLayout;
     side.facts = new QLabel(card);
     side.facts->setFont(Theme::monospaceDigitsFont(-1));
-    factsRow->addWidget(side.facts, 1);
+    layout->addWidget(side.facts);
+    // The buttons have a line of their own: beside the facts they made each
+    // card 420 pixels wide, and the inspector too wide for its pane.
+    auto *buttons = new QHBoxLayout;
     side.reveal = makeIconButton(QStringLiteral("Reveal in %1").arg(fileManagerName), SymbolIcon::Reveal,
                                  Theme::primaryText(), 13, card);
-    factsRow->addWidget(side.reveal);
+    buttons->addWidget(side.reveal);
     side.copyPath = makeIconButton(QStringLiteral("Copy Path"), SymbolIcon::Copy, Theme::primaryText(), 13, card);
-    factsRow->addWidget(side.copyPath);
-    layout->addLayout(factsRow);
+    buttons->addWidget(side.copyPath);
+    buttons->addStretch();
+    layout->addLayout(buttons);
     return side;
 }
 
@@ -199,6 +225,8 @@ QWidget *DetailComparisonWidget::makeMatchPage()
     m_matchTitle = new QLabel(page);
     m_matchTitle->setObjectName(QStringLiteral("matchTitle"));
     m_matchTitle->setFont(Theme::titleFont(2));
+    // Long names are cut at the edge (and shown whole as the tool tip).
+    m_matchTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     header->addWidget(m_matchTitle, 1);
     m_scopeBadge = new QLabel(page);
     m_scopeBadge->setObjectName(QStringLiteral("scopeBadge"));
@@ -252,6 +280,7 @@ QWidget *DetailComparisonWidget::makeMatchPage()
     m_verificationResult = new QLabel(page);
     m_verificationResult->setObjectName(QStringLiteral("verificationResult"));
     m_verificationResult->setFont(Theme::captionFont());
+    m_verificationResult->setWordWrap(true);
     verification->addWidget(m_verificationResult, 1);
     m_fileFilter = new QLineEdit(page);
     m_fileFilter->setObjectName(QStringLiteral("fileFilter"));
@@ -358,10 +387,14 @@ void DetailComparisonWidget::populateMatch(const FolderMatch &match)
 {
     const bool singleVolume = m_controller->mode == AnalysisMode::SingleVolume;
     m_matchTitle->setText(QStringLiteral("%1  \u27F7  %2").arg(match.folderA.name, match.folderB.name));
+    m_matchTitle->setToolTip(m_matchTitle->text());
     m_categoryBadge->setText(categoryBadgeText(match.category, singleVolume));
     m_categoryBadge->setStyleSheet(Theme::badgeStyleSheet(Theme::colorForCategory(match.category), false));
     m_scopeBadge->setText(scopeBadgeText(match.scope));
-    m_scopeBadge->setStyleSheet(Theme::badgeStyleSheet(Theme::colorForScope(match.scope), false));
+    // Across the volumes the badge is in the accent, kept readable on a dark card.
+    const bool internal = match.scope == MatchScope::InternalA || match.scope == MatchScope::InternalB;
+    m_scopeBadge->setStyleSheet(
+        Theme::badgeStyleSheet(internal ? Theme::colorForScope(match.scope) : readableAccent(), false));
     m_similarity->setText(QStringLiteral("%1 match").arg(similarityPercentText(match.similarityScore)));
 
     const auto fillCard = [](const SideCard &card, const FolderNode &folder) {
@@ -522,7 +555,7 @@ void DetailComparisonWidget::showVerificationResult(const SampleVerificationCoun
     } else {
         m_verificationResult->setText(
             QStringLiteral("Files not currently mounted on disk (%1 unreadable)").arg(counts.unreadable));
-        m_verificationResult->setStyleSheet(QStringLiteral("color: %1;").arg(Theme::orange().name()));
+        m_verificationResult->setStyleSheet(textColorStyle(Theme::orange()));
     }
 }
 

@@ -14,14 +14,21 @@ namespace qv::ui {
 // per column made opening a large tree take a third of a second.
 inline constexpr int kMeasuredContentRows = 100;
 
-// The five columns' resize modes: Folder stretches, Counterpart is
-// interactive, the others fit their contents (measured on
-// kMeasuredContentRows rows).
+// Below this width the Folder column stops stretching to the view's width
+// and the view scrolls sideways instead: status, counterpart, files and size
+// take more than the 440-pixel single tree and each half of the dual tree at
+// the window's first size, and squeezed the folder names to nothing.
+inline constexpr int kFolderColumnFloor = 200;
+
+// The five columns' resize modes: Folder stretches (down to
+// kFolderColumnFloor), Counterpart is interactive, the others fit their
+// contents (measured on kMeasuredContentRows rows); the last column does not
+// stretch.
 void setFolderColumnResizeModes(QTreeView *view);
 
 // The dual-tree view's full set-up: alternating rows of one height, animated
 // expansion also on double click, one whole row selected at a time, the
-// column resize modes, the last column not stretched and Counterpart 150 px.
+// column resize modes and Counterpart 150 px.
 void configureFolderTreeView(QTreeView *view);
 
 // Opens every folder of `parentsFirst`, a list of the view's top folder

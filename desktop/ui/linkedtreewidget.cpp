@@ -115,6 +115,8 @@ LinkedTreeWidget::LinkedTreeWidget(AnalyzerController *controller, QWidget *pare
     m_tree->setAlternatingRowColors(true);
     m_tree->setUniformRowHeights(true);
     m_tree->setAnimated(true);
+    // Relative paths are told apart by their ends.
+    m_tree->setTextElideMode(Qt::ElideMiddle);
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_tree->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);

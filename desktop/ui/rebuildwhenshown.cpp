@@ -33,16 +33,37 @@ void RebuildWhenShown::request()
         m_stale = true;
         return;
     }
+    rebuildNow();
+}
+
+void RebuildWhenShown::rebuildNow()
+{
     m_stale = false;
+    m_requested = false;
     m_rebuild();
+}
+
+void RebuildWhenShown::requestSoon()
+{
+    if (m_requested)
+        return;
+    m_requested = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // A rebuild since (at a show, say) has answered it already.
+            if (!m_requested)
+                return;
+            m_requested = false;
+            request();
+        },
+        Qt::QueuedConnection);
 }
 
 bool RebuildWhenShown::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view && event->type() == QEvent::Show && m_stale) {
-        m_stale = false;
-        m_rebuild();
-    }
+    if (watched == m_view && event->type() == QEvent::Show && m_stale)
+        rebuildNow();
     return QObject::eventFilter(watched, event);
 }
 

@@ -22,14 +22,21 @@ public:
     // Rebuilds now when the view shows with its window (whether or not the
     // window is shown yet); otherwise at the view's next show.
     void request();
+    // request() once the events now pending have run: for a change that may
+    // also switch the page the view is on, so that a view about to be hidden
+    // is not rebuilt for nothing. Requests made meanwhile are merged.
+    void requestSoon();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void rebuildNow();
+
     QWidget *m_view;
     std::function<void()> m_rebuild;
     bool m_stale = false;
+    bool m_requested = false;
 };
 
 } // namespace qv::ui

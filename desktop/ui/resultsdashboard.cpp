@@ -2,9 +2,14 @@
 
 #include "analyzercontroller.h"
 #include "decisionstudiowidget.h"
+#include "detailcomparisonwidget.h"
+#include "dualtreewidget.h"
+#include "linkedtreewidget.h"
+#include "matchlistwidget.h"
 #include "pageparts.h"
 #include "platform/platform.h"
 #include "segmentbutton.h"
+#include "singletreewidget.h"
 #include "statcard.h"
 #include "stylesheettext.h"
 #include "theme.h"
@@ -32,10 +37,8 @@ QFrame *makeDivider(QWidget *parent)
     return divider;
 }
 
-// A plain page standing in for a result view that is not built yet.
-QWidget *placeholderView(const QString &name)
+QWidget *named(QWidget *view, const QString &name)
 {
-    auto *view = new QWidget;
     view->setObjectName(name);
     return view;
 }
@@ -245,7 +248,7 @@ QWidget *ResultsDashboard::buildEmptyStatePage()
 QWidget *ResultsDashboard::buildDualTreePage()
 {
     // The dual tree embeds its own inspector.
-    return placeholderView(QStringLiteral("dualTreeView"));
+    return named(new DualTreeWidget(controller), QStringLiteral("dualTreeView"));
 }
 
 QWidget *ResultsDashboard::buildDecisionStudioPage()
@@ -258,22 +261,22 @@ QWidget *ResultsDashboard::buildDecisionStudioPage()
 
 QWidget *ResultsDashboard::buildLinkedTreePage()
 {
-    return besideInspector(placeholderView(QStringLiteral("linkedTreeView")), 440, 620);
+    return besideInspector(named(new LinkedTreeWidget(controller), QStringLiteral("linkedTreeView")), 440, 620);
 }
 
 QWidget *ResultsDashboard::buildSingleTreePage()
 {
-    return besideInspector(placeholderView(QStringLiteral("singleTreeView")), 440, 620);
+    return besideInspector(named(new SingleTreeWidget(controller), QStringLiteral("singleTreeView")), 440, 620);
 }
 
 QWidget *ResultsDashboard::buildMatchListPage()
 {
-    return besideInspector(placeholderView(QStringLiteral("matchListView")), 360, 700);
+    return besideInspector(named(new MatchListWidget(controller), QStringLiteral("matchListView")), 360, 700);
 }
 
 QWidget *ResultsDashboard::makeDetailInspector()
 {
-    return placeholderView(QStringLiteral("detailInspector"));
+    return named(new DetailComparisonWidget(controller), QStringLiteral("detailInspector"));
 }
 
 QSplitter *ResultsDashboard::besideInspector(QWidget *view, int viewWidth, int inspectorWidth)

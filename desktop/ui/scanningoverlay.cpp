@@ -26,17 +26,6 @@ struct OverlayTexts {
     QString stats;
 };
 
-// The accent colour for the badge's text. The accent is the palette's
-// highlight, made to lie under white text; a dark one written on the dark
-// card would be unreadable, so in dark mode it is lightened to at least 65 %.
-QColor readableAccent()
-{
-    const QColor accent = Theme::accentColor();
-    if (!Theme::isDarkMode() || accent.lightnessF() >= 0.65f)
-        return accent;
-    return QColor::fromHslF(accent.hslHueF(), accent.hslSaturationF(), 0.65f);
-}
-
 QString currentOrStatus(const ScanProgress &progress, const QString &status)
 {
     return progress.currentItem.isEmpty() ? status : progress.currentItem;

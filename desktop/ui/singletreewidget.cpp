@@ -4,6 +4,7 @@
 #include "foldertreemodel.h"
 #include "foldertreeviews.h"
 #include "rebuildwhenshown.h"
+#include "segmentbutton.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -32,8 +33,8 @@ SingleTreeWidget::SingleTreeWidget(AnalyzerController *controller, QWidget *pare
     auto *perspectives = new QButtonGroup(this);
     perspectives->setExclusive(true);
     const auto makePerspectiveButton = [&](const QString &text, TreePerspective perspective) {
-        auto *button = new QPushButton(text, bar);
-        button->setCheckable(true);
+        // A segment keeps room for its bolder checked text.
+        auto *button = new SegmentButton(QIcon(), text, bar);
         button->setProperty("higSegment", true);
         perspectives->addButton(button);
         barLayout->addWidget(button);
@@ -69,7 +70,9 @@ SingleTreeWidget::SingleTreeWidget(AnalyzerController *controller, QWidget *pare
     m_refresh = new RebuildWhenShown(this, [this] { rebuildModel(); });
     connect(m_controller, &AnalyzerController::resultsChanged, m_refresh, &RebuildWhenShown::request);
     connect(m_controller, &AnalyzerController::filtersChanged, m_refresh, &RebuildWhenShown::request);
-    connect(m_controller, &AnalyzerController::layoutChanged, m_refresh, &RebuildWhenShown::request);
+    // A new layout also switches the dashboard's page, away from this view
+    // or to it; which one is known once that has happened.
+    connect(m_controller, &AnalyzerController::layoutChanged, m_refresh, &RebuildWhenShown::requestSoon);
     m_refresh->request();
 }
 

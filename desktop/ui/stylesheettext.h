@@ -32,6 +32,17 @@ inline QString secondaryTextStyle()
     return QStringLiteral("color: %1;").arg(Theme::secondaryText().name(QColor::HexArgb));
 }
 
+// The accent colour for text on a card. The accent is the palette's
+// highlight, made to lie under white text; a dark one written on a dark card
+// would be unreadable, so in dark mode it is lightened to at least 65 %.
+inline QColor readableAccent()
+{
+    const QColor accent = Theme::accentColor();
+    if (!Theme::isDarkMode() || accent.lightnessF() >= 0.65f)
+        return accent;
+    return QColor::fromHslF(accent.hslHueF(), accent.hslSaturationF(), 0.65f);
+}
+
 // A type selector for `type`: style sheets write "qv::ui::StatCard" as
 // "qv--ui--StatCard", and a rule so written styles that widget itself but
 // none of its children.

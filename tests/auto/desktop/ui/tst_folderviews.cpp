@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTreeView>
 #include <QtTest>
@@ -96,6 +97,7 @@ private slots:
 
     void emptyResults();
     void rebuildOpensMatchedChains();
+    void columns();
     void collapseAllKeepsTheRootsOpen();
     void crossVolumeCounterpart_data();
     void crossVolumeCounterpart();
@@ -186,13 +188,34 @@ void FolderViewsTest::rebuildOpensMatchedChains()
     m_controller->setSearchQuery(QStringLiteral("x"));
     QCOMPARE(expandedPaths(tree("treeB")), (QStringList{"<root>", "Scratch"}));
 
-    const QHeaderView *header = tree("treeA")->header();
-    QCOMPARE(header->sectionResizeMode(0), QHeaderView::Stretch);
+}
+
+void FolderViewsTest::columns()
+{
+    QTreeView *view = tree("treeA");
+    const QHeaderView *header = view->header();
     QCOMPARE(header->sectionResizeMode(1), QHeaderView::ResizeToContents);
     QCOMPARE(header->sectionResizeMode(2), QHeaderView::Interactive);
     QCOMPARE(header->sectionResizeMode(3), QHeaderView::ResizeToContents);
     QCOMPARE(header->sectionResizeMode(4), QHeaderView::ResizeToContents);
     QVERIFY(!header->stretchLastSection());
+    QCOMPARE(header->sectionSize(2), 150);
+
+    // With room, Folder takes what the other columns leave.
+    m_dual->resize(2400, 900);
+    QTRY_COMPARE(header->sectionResizeMode(0), QHeaderView::Stretch);
+    int others = 0;
+    for (int column = 1; column < 5; ++column)
+        others += header->sectionSize(column);
+    QCOMPARE(header->sectionSize(0), view->viewport()->width() - others);
+    QVERIFY(header->sectionSize(0) > 200);
+    // Without, it keeps 200 pixels and the view scrolls sideways.
+    m_dual->resize(700, 900);
+    QTRY_COMPARE(header->sectionResizeMode(0), QHeaderView::Interactive);
+    QCOMPARE(header->sectionSize(0), 200);
+    QVERIFY(view->horizontalScrollBar()->maximum() > 0);
+    m_dual->resize(2400, 900);
+    QTRY_COMPARE(header->sectionResizeMode(0), QHeaderView::Stretch);
 }
 
 void FolderViewsTest::collapseAllKeepsTheRootsOpen()
@@ -368,9 +391,10 @@ void FolderViewsTest::singleTreePerspective()
     QTest::mouseClick(sourceB, Qt::LeftButton);
     QCOMPARE(layouts.count(), 1);
     QCOMPARE(m_controller->treePerspective, TreePerspective::SourceB);
+    // A layout change rebuilds once the events it posted have run.
+    QTRY_COMPARE(view->model()->index(0, 0).data().toString(), QStringLiteral("Backup B"));
     QVERIFY(sourceB->isChecked() && !sourceA->isChecked());
     const QModelIndex root = view->model()->index(0, 0);
-    QCOMPARE(root.data().toString(), QStringLiteral("Backup B"));
     // The root and the next two levels are open.
     QVERIFY(view->isExpanded(root));
     const auto *treeModel = model(view);

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -175,6 +176,7 @@ private slots:
     void filtersSetElsewhereShowInCardsAndPills();
     void viewSegmentsChooseThePage_data();
     void viewSegmentsChooseThePage();
+    void hiddenStudioCatchesUpWhenShown();
     void emptyResultsShowTheEmptyState_data();
     void emptyResultsShowTheEmptyState();
     void searchFiltersOnEveryKeystroke();
@@ -397,6 +399,33 @@ void ResultsDashboardTest::viewSegmentsChooseThePage()
         QCOMPARE(splitter->count(), 2);
         QVERIFY(!splitter->childrenCollapsible());
     }
+}
+
+void ResultsDashboardTest::hiddenStudioCatchesUpWhenShown()
+{
+    ShownDashboard shown;
+    shown.controller.setLayoutMode(ViewLayoutMode::DualTree);
+    const QList<FolderMatch> all = sixMatches();
+    shown.load(all, summaryOf(1, 1, 1, 1, 1, 1, 0));
+    auto *queue = shown.dashboard->findChild<QWidget *>(QStringLiteral("decisionStudioView"))
+                      ->findChild<QListWidget *>();
+    QVERIFY(queue);
+    QVERIFY(!queue->isVisible());
+
+    // Staged while the dual tree shows, the row of Music is written again
+    // only once the studio is on screen, and then with its action.
+    shown.controller.setAction(all[2].id, qv::FolderActionChoice::KeepADeleteB);
+    const auto musicRow = [&]() -> QString {
+        for (int row = 0; row < queue->count(); ++row) {
+            if (queue->item(row)->data(Qt::UserRole).toString() == all[2].id.toString())
+                return queue->item(row)->text();
+        }
+        return QString();
+    };
+    QVERIFY(!musicRow().endsWith(QStringLiteral("  ✓ Delete B")));
+    QTest::mouseClick(shown.button(QStringLiteral("Decision Studio")), Qt::LeftButton);
+    QVERIFY(queue->isVisible());
+    QVERIFY2(musicRow().endsWith(QStringLiteral("  ✓ Delete B")), qPrintable(musicRow()));
 }
 
 void ResultsDashboardTest::emptyResultsShowTheEmptyState_data()
