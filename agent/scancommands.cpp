@@ -9,10 +9,10 @@
 #include "comparisonengine.h"
 #include "scannerengine.h"
 #include "platform/platform.h"
+#include "analysisthreadpool.h"
 
 #include <QElapsedTimer>
 #include <QFuture>
-#include <QThreadPool>
 #include <QtConcurrent>
 
 #include <atomic>
@@ -136,9 +136,9 @@ CommandResult handleScanCompare(const QJsonObject &args, const ExecutionOptions 
             options.progress(QStringLiteral("Scanning A and B in parallel (distinct volumes)"));
         // Both tasks read the roots, settings and flag by reference; nothing
         // here changes them until both futures have delivered.
-        QFuture<ScanResult> futureA = QtConcurrent::run(QThreadPool::globalInstance(), scanCompareSourceATask,
+        QFuture<ScanResult> futureA = QtConcurrent::run(analysisThreadPool(), scanCompareSourceATask,
                                                         std::cref(rootA), std::cref(settings), std::cref(cancelled));
-        QFuture<ScanResult> futureB = QtConcurrent::run(QThreadPool::globalInstance(), scanCompareSourceBTask,
+        QFuture<ScanResult> futureB = QtConcurrent::run(analysisThreadPool(), scanCompareSourceBTask,
                                                         std::cref(rootB), std::cref(settings), std::cref(cancelled));
         scanA = futureA.result();
         scanB = futureB.result();

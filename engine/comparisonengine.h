@@ -65,7 +65,7 @@ public:
     ComparisonResult compareSingleVolume(const QList<FolderNode> &folders, double durationSeconds,
                                          MatchScope scope, const std::atomic<bool> *cancelled = nullptr) const;
     // The passes run one after the other in stage order, each right after
-    // its progress text; each spreads its own work over the global pool.
+    // its progress text; each spreads its own work over the analysis pool.
     // When the roots overlap, two folders are paired once across the passes.
     ComparisonResult compareComprehensive(const QList<FolderNode> &foldersA, const QList<FolderNode> &foldersB,
                                           bool includeInternalDuplicates, double durationSeconds,

@@ -96,7 +96,7 @@ struct NodePair {
 };
 
 // The partial acceptance over candidate pairs in their order. Pairs still
-// open are judged in batches on the global pool; the verdicts are then taken
+// open are judged in batches on the analysis pool; the verdicts are then taken
 // one by one in candidate order, each pair checked again, so the outcome is
 // that of judging the pairs one after the other: judging reads the disk but
 // changes nothing, and a closed pair never opens again. A pair judged on
@@ -200,7 +200,7 @@ void acceptPartialCandidates(const std::vector<NodePair> &candidates, const Fold
 }
 
 // Exact-duplicate matches for accepted pairs, in their order; their example
-// walks are independent and run side by side on the global pool.
+// walks are independent and run side by side on the analysis pool.
 void appendExactMatches(const ComparisonEngine &engine, const std::vector<NodePair> &pairs, MatchScope scope,
                         QList<FolderMatch> &matches)
 {

@@ -29,7 +29,7 @@ std::size_t directoryHash(quint64 device, quint64 inode)
 }
 
 // Runs work(first, last) over the positions in pieces, side by side on the
-// global pool for a large list.
+// analysis pool for a large list.
 template <typename Work>
 void inPieces(int count, Work work)
 {

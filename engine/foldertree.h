@@ -17,7 +17,7 @@ namespace qv {
 class FolderTree {
 public:
     // The list must outlive the tree and stay unchanged. Large lists are
-    // indexed on the global pool.
+    // indexed on the analysis pool.
     explicit FolderTree(const QList<FolderNode> &folders);
 
     const QList<FolderNode> &folders() const { return *m_folders; }

@@ -173,7 +173,7 @@ std::optional<FolderMatch> matchFromCounts(const FolderNode &a, const FolderNode
 // `b` without a counterpart are then gathered. A pair of subfolders with
 // equal fingerprints holds the same names and sizes throughout, so once the
 // identical examples are complete it is counted from its totals. A large
-// pair is walked in parts side by side on the global pool.
+// pair is walked in parts side by side on the analysis pool.
 class WholeFolderJudge {
 public:
     WholeFolderJudge(const FolderTree &treeA, int a, const FolderTree &treeB, int b, const AnalyzerSettings &settings)

@@ -60,7 +60,7 @@ public:
     void expect(const FolderNode &node) { ++m_entries[&node].uses; }
 
     // The samples of `nodes` (any number of times each), loading the missing
-    // ones side by side on the global pool: their walks are independent.
+    // ones side by side on the analysis pool: their walks are independent.
     std::vector<std::shared_ptr<const Sample>> get(const std::vector<const FolderNode *> &nodes);
 
     // A candidate naming the folder has been taken (evaluated or skipped).

@@ -1,7 +1,9 @@
 #pragma once
 
-// Spreads independent pieces of one synchronous operation over the global
+// Spreads independent pieces of one synchronous operation over the analysis
 // thread pool while the calling thread works along.
+
+#include "analysisthreadpool.h"
 
 #include <QRunnable>
 #include <QThreadPool>
@@ -29,7 +31,7 @@
 namespace qv {
 
 // Runs work(i) for every i below `count`, on the calling thread and on up to
-// (pool size - 1) threads of the global pool. Threads claim indices one by
+// (pool size - 1) threads of the analysis pool. Threads claim indices one by
 // one; the calling thread claims too, so a busy pool (or a caller that is a
 // pool thread itself) never stalls the run, and then waits until every
 // claimed index is done. A pool task that starts only after the run is over
@@ -52,7 +54,7 @@ public:
         auto state = std::make_shared<State>();
         state->count = count;
         state->work = &work;
-        QThreadPool *pool = QThreadPool::globalInstance();
+        QThreadPool *pool = analysisThreadPool();
         const std::size_t lanes = std::size_t(std::max(pool->maxThreadCount(), 1));
         const std::size_t helpers = std::min(lanes - 1, count > 0 ? count - 1 : 0);
         for (std::size_t h = 0; h < helpers; ++h) {

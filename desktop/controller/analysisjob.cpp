@@ -5,11 +5,11 @@
 #include "platform/platform.h"
 #include "scannerengine.h"
 #include "treehierarchybuilder.h"
+#include "analysisthreadpool.h"
 
 #include <QElapsedTimer>
 #include <QFuture>
 #include <QMetaObject>
-#include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
@@ -149,9 +149,9 @@ void runDualVolume(const AnalysisJobInput &input, const JobReporter &reporter,
         // Both tasks read the input and the callbacks by reference; this
         // thread blocks until both have finished.
         QFuture<ScanResult> futureA = QtConcurrent::run(
-            QThreadPool::globalInstance(), [&] { return scanSourceATask(input, progressA); });
+            analysisThreadPool(), [&] { return scanSourceATask(input, progressA); });
         QFuture<ScanResult> futureB = QtConcurrent::run(
-            QThreadPool::globalInstance(), [&] { return scanSourceBTask(input, progressB); });
+            analysisThreadPool(), [&] { return scanSourceBTask(input, progressB); });
         scanA = futureA.takeResult();
         scanB = futureB.takeResult();
     } else {
@@ -196,7 +196,7 @@ void runDualVolume(const AnalysisJobInput &input, const JobReporter &reporter,
 void startAnalysisJob(AnalysisJobInput input, std::shared_ptr<JobReportRelay> relay)
 {
     // The future is dropped: nothing waits for the job or asks for its result.
-    (void)QtConcurrent::run(QThreadPool::globalInstance(),
+    (void)QtConcurrent::run(analysisThreadPool(),
                             [input = std::move(input), relay = std::move(relay)] {
                                 runAnalysisJob(input, relay);
                             });

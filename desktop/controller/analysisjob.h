@@ -27,7 +27,7 @@ struct AnalysisJobInput {
     bool includeInternal = true;
 };
 
-// Starts the job on the global thread pool; nothing waits for it.
+// Starts the job on the analysis thread pool; nothing waits for it.
 void startAnalysisJob(AnalysisJobInput input, std::shared_ptr<JobReportRelay> relay);
 
 // The job itself, on the calling (pool) thread.

@@ -1,10 +1,10 @@
 #include "treehierarchybuilder.h"
 
 #include "searchtext.h"
+#include "analysisthreadpool.h"
 
 #include <QFuture>
 #include <QHash>
-#include <QThreadPool>
 #include <QUuid>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -212,7 +212,7 @@ HierarchyTrees TreeHierarchyBuilder::buildTrees(const QList<FolderNode> &nodesA,
     // The two trees are independent: B's is built on a pool thread while this
     // thread builds A's and then waits. Both only read the records and matches.
     QFuture<std::shared_ptr<HierarchyTreeNode>> treeB =
-        QtConcurrent::run(QThreadPool::globalInstance(),
+        QtConcurrent::run(analysisThreadPool(),
                           [&sideB, &matches, mode] { return buildTree(sideB, matches, false, mode); });
     HierarchyTrees trees;
     trees.rootA = buildTree(nodesA, matches, true, mode);

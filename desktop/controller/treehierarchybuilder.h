@@ -29,7 +29,7 @@ public:
                                                         bool isSideA, AnalysisMode mode);
 
     // Both sides' trees: A's from `nodesA`, B's from `nodesB`, or from `nodesA`
-    // again in single-volume mode. B's is built on the global pool meanwhile.
+    // again in single-volume mode. B's is built on the analysis pool meanwhile.
     static HierarchyTrees buildTrees(const QList<FolderNode> &nodesA, const QList<FolderNode> &nodesB,
                                      const QList<FolderMatch> &matches, AnalysisMode mode);
 

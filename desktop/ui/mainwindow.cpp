@@ -247,13 +247,7 @@ void MainWindow::syncState()
     case AnalysisPhase::ScanningSourceB:
     case AnalysisPhase::ScanningBoth:
     case AnalysisPhase::Comparing:
-        if (pageStack->currentIndex() != ScanningPage) {
-            pageStack->setCurrentIndex(ScanningPage);
-            // Painted now, before the run's job starts: Qt hands the fills of a
-            // large repaint to the global thread pool, which the analysis then
-            // keeps busy, and would wait for it.
-            repaint();
-        }
+        pageStack->setCurrentIndex(ScanningPage);
         break;
     case AnalysisPhase::Completed:
         pageStack->setCurrentIndex(DashboardPage);

@@ -115,12 +115,6 @@ ScanningOverlay::ScanningOverlay(AnalyzerController *controller, QWidget *parent
     progressBar->setRange(0, 0);
     progressBar->setTextVisible(false);
     progressBar->setFixedHeight(6);
-    // Drawn from a style sheet, the busy bar is a few plain rectangles. The
-    // style's own busy bar is a hatching whose fill Qt hands to the global
-    // thread pool and waits for, and the running analysis keeps that pool busy.
-    progressBar->setStyleSheet(QStringLiteral("QProgressBar { background-color: %1; border: none; border-radius: 3px; }"
-                                              " QProgressBar::chunk { background-color: %2; border-radius: 3px; }")
-                                   .arg(rgbaText(Theme::hairlineBorder()), Theme::accentColor().name()));
     cardLayout->addWidget(progressBar);
 
     // Folder paths are text, never markup; a long one is clipped rather than wrapped.

@@ -1,5 +1,6 @@
 #include "scannerengine.h"
 
+#include "analysisthreadpool.h"
 #include "fixturetree.h"
 #include "helperprogram.h"
 #include "platform/platform.h"
@@ -804,7 +805,7 @@ private slots:
     {
         // Listing reports come only after 100 ms of listing, so the tree grows
         // until a scan takes that long; one lane keeps that tree small.
-        QThreadPool *pool = QThreadPool::globalInstance();
+        QThreadPool *pool = qv::analysisThreadPool();
         const int lanes = pool->maxThreadCount();
         pool->setMaxThreadCount(1);
         const auto restore = qScopeGuard([&] { pool->setMaxThreadCount(lanes); });
@@ -900,7 +901,7 @@ private slots:
             if (i % 11 == 0)
                 tree.addFile(folder + QStringLiteral("/deep/er/g%1").arg(i), i);
         }
-        QThreadPool *pool = QThreadPool::globalInstance();
+        QThreadPool *pool = qv::analysisThreadPool();
         const int lanes = pool->maxThreadCount();
         const auto restore = qScopeGuard([&] { pool->setMaxThreadCount(lanes); });
         pool->setMaxThreadCount(1);

@@ -1,9 +1,13 @@
+#include "analysisthreadpool.h"
 #include "analyzercontroller.h"
 #include "controllertestdata.h"
 #include "fixturetree.h"
 
+#include <QElapsedTimer>
+#include <QThreadPool>
 #include <QtTest>
 
+#include <algorithm>
 #include <memory>
 
 using namespace qv;
@@ -32,7 +36,7 @@ private:
 // The job and every scan task have ended and their queued reports have run.
 void drainJobs()
 {
-    QThreadPool::globalInstance()->waitForDone();
+    qv::analysisThreadPool()->waitForDone();
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -153,6 +157,30 @@ private slots:
         // The session names the run's mode, not the one chosen meanwhile.
         controller.setFolderB(QStringLiteral("/never/scanned"));
         snapshotNamesTheVolume(controller, volume.root());
+    }
+
+    // A run works on the analysis pool alone: Qt's global pool, over which
+    // the window's painting splits its large fills and then waits, stays free.
+    void runLeavesQtsGlobalPoolFree()
+    {
+        FixtureTree a;
+        FixtureTree b;
+        fillDualSources(a, b);
+        AnalyzerController controller;
+        controller.setFolderA(a.root());
+        controller.setFolderB(b.root());
+        controller.startAnalysis();
+        QVERIFY(analysisThreadPool()->activeThreadCount() >= 1);
+        int busiestGlobal = 0;
+        QElapsedTimer waited;
+        waited.start();
+        while (controller.isRunning() && waited.elapsed() < kRunTimeoutMs) {
+            busiestGlobal = std::max(busiestGlobal, QThreadPool::globalInstance()->activeThreadCount());
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        QCOMPARE(controller.phase, AnalysisPhase::Completed);
+        QVERIFY(!controller.matches.isEmpty());
+        QCOMPARE(busiestGlobal, 0);
     }
 
     void resultsOfARunKeepItsInputsAfterATestLoad()
@@ -404,7 +432,7 @@ private slots:
         QVERIFY(flag->load());
         QCOMPARE(controller.phase, AnalysisPhase::Idle);
         SignalRecorder recorder(&controller);
-        QThreadPool::globalInstance()->waitForDone();
+        qv::analysisThreadPool()->waitForDone();
         QTest::qWait(50);
         QCOMPARE(recorder.take(), QStringList());
         QCOMPARE(controller.phase, AnalysisPhase::Idle);

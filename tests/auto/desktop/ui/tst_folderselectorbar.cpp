@@ -2,6 +2,7 @@
 // things on the two cards, the mode segments, the internal-duplicates check,
 // swap and Run, and the bar's look while a run is in progress.
 
+#include "analysisthreadpool.h"
 #include "analyzercontroller.h"
 #include "dragdrop.h"
 #include "fixturetree.h"
@@ -71,7 +72,7 @@ class FolderSelectorBarTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { QThreadPool::globalInstance()->waitForDone(); }
+    void cleanup() { qv::analysisThreadPool()->waitForDone(); }
 
     void drops_data();
     void drops();

@@ -4,6 +4,7 @@
 
 #include "../controller/controllertestdata.h"
 
+#include "analysisthreadpool.h"
 #include "analyzercontroller.h"
 #include "fixturetree.h"
 #include "mainwindowharness.h"
@@ -81,7 +82,7 @@ struct ShownDashboard {
     ~ShownDashboard()
     {
         dashboard.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        qv::analysisThreadPool()->waitForDone();
     }
 
     void load(const QList<FolderMatch> &matches, const std::optional<AnalysisSummary> &summary)

@@ -1,6 +1,7 @@
 // The scanning overlay: its texts for every phase and progress report, what
 // it shows during real runs on fixture trees, and Cancel.
 
+#include "analysisthreadpool.h"
 #include "analyzercontroller.h"
 #include "fixturetree.h"
 #include "mainwindowharness.h"
@@ -47,7 +48,7 @@ struct ShownOverlay {
     ~ShownOverlay()
     {
         overlay.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        qv::analysisThreadPool()->waitForDone();
     }
 
     QString text(const char *name) const { return overlay->findChild<QLabel *>(QLatin1String(name))->text(); }
@@ -279,7 +280,7 @@ void ScanningOverlayTest::cancelStopsTheRun()
     // Before the job's first report is handled, as a user quicker than the scan.
     QTest::mouseClick(shown.overlay->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
     QCOMPARE(shown.controller.phase, AnalysisPhase::Idle);
-    QThreadPool::globalInstance()->waitForDone();
+    qv::analysisThreadPool()->waitForDone();
     QCoreApplication::processEvents();
     // The job's late reports changed nothing: no phase, no results, the texts as they were.
     QCOMPARE(shown.controller.phase, AnalysisPhase::Idle);
@@ -309,7 +310,7 @@ void ScanningOverlayTest::runAndCancelInTheWindow()
     QTest::mouseClick(overlay->findChild<QPushButton *>(QStringLiteral("cancelButton")), Qt::LeftButton);
     QCOMPARE(controller->phase, AnalysisPhase::Idle);
     QCOMPARE(harness.page(), int(MainWindow::WelcomePage));
-    QThreadPool::globalInstance()->waitForDone();
+    qv::analysisThreadPool()->waitForDone();
     QCoreApplication::processEvents();
     QCOMPARE(harness.page(), int(MainWindow::WelcomePage));
 
