@@ -24,8 +24,11 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTimer>
 #include <QUuid>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace qv::ui {
 
@@ -279,23 +282,42 @@ void DecisionStudioWidget::rebuildQueue()
                                 : QStringLiteral("No actions staged yet — select a match below to decide"));
     m_planButton->setEnabled(staged.deletions > 0 || staged.syncs > 0);
 
-    const QString query = m_queueSearch->text().trimmed().toLower();
+    // The queue fills in slices, each in its own turn of the event loop, so
+    // that tens of thousands of matches never hold the window still; a new
+    // rebuild abandons the slices of the last one.
+    ++m_queueGeneration;
+    m_queueQuery = m_queueSearch->text().trimmed().toLower();
+    m_queueNext = 0;
+    m_queueIcons.clear();
+    {
+        const QSignalBlocker blocker(m_queue);
+        m_queue->clear();
+    }
+    fillQueueSlice(m_queueGeneration);
+}
+
+void DecisionStudioWidget::fillQueueSlice(quint64 generation)
+{
+    if (generation != m_queueGeneration)
+        return;
+    const QList<FolderMatch> &matches = m_controller->matches;
+    const qsizetype end = std::min(matches.size(), m_queueNext + kQueueSliceSize);
+    // Read afresh for every slice: the user may have picked a row meanwhile.
     const QUuid selectedId = m_controller->selectedMatchId;
+    const QString &query = m_queueQuery;
 
     const QSignalBlocker blocker(m_queue);
-    m_queue->clear();
-    QListWidgetItem *selectedRow = nullptr;
     // A queue of thousands of rows paints each category's icon once.
-    QHash<int, QIcon> icons;
-    const auto categoryIcon = [&icons](MatchCategory category) {
-        auto found = icons.find(int(category));
-        if (found == icons.end()) {
-            found = icons.insert(int(category), Theme::symbolIcon(Theme::iconForCategory(category),
-                                                                  Theme::colorForCategory(category), 17));
+    const auto categoryIcon = [this](MatchCategory category) {
+        auto found = m_queueIcons.find(int(category));
+        if (found == m_queueIcons.end()) {
+            found = m_queueIcons.insert(int(category), Theme::symbolIcon(Theme::iconForCategory(category),
+                                                                         Theme::colorForCategory(category), 17));
         }
         return *found;
     };
-    for (const FolderMatch &match : std::as_const(m_controller->matches)) {
+    for (; m_queueNext < end; ++m_queueNext) {
+        const FolderMatch &match = matches.at(m_queueNext);
         const FolderActionChoice action = m_controller->actionFor(match.id);
         if (!keepsInQueue(match, action))
             continue;
@@ -312,13 +334,17 @@ void DecisionStudioWidget::rebuildQueue()
         row->setData(Qt::UserRole, match.id.toString());
         row->setSizeHint(QSize(0, 48));
         m_queue->addItem(row);
-        if (match.id == selectedId)
-            selectedRow = row;
+        if (match.id == selectedId && m_queue->currentItem() != row)
+            m_queue->setCurrentItem(row);
     }
 
-    if (selectedRow) {
-        m_queue->setCurrentItem(selectedRow);
-    } else if (m_queue->count() > 0 && selectedId.isNull()) {
+    if (m_queueNext < matches.size()) {
+        QTimer::singleShot(0, this, [this, generation] { fillQueueSlice(generation); });
+        return;
+    }
+    const QListWidgetItem *current = m_queue->currentItem();
+    const bool selectedShown = current && current->data(Qt::UserRole).toString() == selectedId.toString();
+    if (!selectedShown && m_queue->count() > 0 && selectedId.isNull()) {
         m_queue->setCurrentRow(0);
         m_controller->setSelectedMatchId(QUuid::fromString(m_queue->item(0)->data(Qt::UserRole).toString()));
     }

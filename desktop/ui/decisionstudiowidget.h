@@ -9,6 +9,8 @@
 #include "analysisrecords.h"
 #include "symbolicon.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QWidget>
 
 #include <array>
@@ -57,6 +59,8 @@ public slots:
 
 private:
     static constexpr int kActionCount = 5;
+    // Rows added to the queue in one turn of the event loop.
+    static constexpr qsizetype kQueueSliceSize = 1000;
 
     QWidget *makeTopBar();
     QWidget *makeQueuePane();
@@ -67,6 +71,9 @@ private:
     // Checks the button of the selected match's staged action, and only that one.
     void syncActionButtons();
     bool keepsInQueue(const FolderMatch &match, FolderActionChoice action) const;
+    // Adds the next slice of matches to the queue, unless a later rebuild
+    // has begun; the last slice settles the current row.
+    void fillQueueSlice(quint64 generation);
 
     AnalyzerController *m_controller;
     TriageFilter triageFilter = TriageFilter::All;
@@ -81,6 +88,13 @@ private:
     QLabel *m_recommendationBody = nullptr;
     QLabel *m_recommendationBadge = nullptr;
     std::array<QPushButton *, kActionCount> m_actionButtons{};
+
+    // The queue being filled: its rebuild, search text, next match to look at
+    // and the category icons painted so far.
+    quint64 m_queueGeneration = 0;
+    QString m_queueQuery;
+    qsizetype m_queueNext = 0;
+    QHash<int, QIcon> m_queueIcons;
 };
 
 } // namespace qv::ui

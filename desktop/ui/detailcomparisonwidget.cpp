@@ -107,6 +107,34 @@ void copyToClipboard(const QString &text)
         QGuiApplication::clipboard()->setText(text);
 }
 
+// While a shown table is filled, each new cell of a column sized to its
+// contents measures that column again, over all its rows; such columns are
+// measured once, when the fill is over.
+class ContentColumnsDeferred {
+public:
+    explicit ContentColumnsDeferred(QTableWidget *table)
+        : m_header(table->horizontalHeader())
+    {
+        for (int column = 0; column < m_header->count(); ++column) {
+            if (m_header->sectionResizeMode(column) == QHeaderView::ResizeToContents) {
+                m_columns.append(column);
+                m_header->setSectionResizeMode(column, QHeaderView::Interactive);
+            }
+        }
+    }
+    ~ContentColumnsDeferred()
+    {
+        for (int column : std::as_const(m_columns))
+            m_header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
+    ContentColumnsDeferred(const ContentColumnsDeferred &) = delete;
+    ContentColumnsDeferred &operator=(const ContentColumnsDeferred &) = delete;
+
+private:
+    QHeaderView *m_header;
+    QList<int> m_columns;
+};
+
 } // namespace
 
 DetailComparisonWidget::DetailComparisonWidget(AnalyzerController *controller, QWidget *parent)
@@ -447,6 +475,7 @@ void DetailComparisonWidget::populateTreeNode(const std::shared_ptr<HierarchyTre
 
 void DetailComparisonWidget::fillFileTable(QTableWidget *table, const QList<FileItem> &files)
 {
+    const ContentColumnsDeferred deferred(table);
     table->setRowCount(int(files.size()));
     const QFont digits = Theme::monospaceDigitsFont(-1);
     for (int row = 0; row < files.size(); ++row) {
@@ -462,6 +491,7 @@ void DetailComparisonWidget::fillFileTable(QTableWidget *table, const QList<File
 void DetailComparisonWidget::fillComparisonTable(QTableWidget *table, const QList<FileComparisonItem> &items,
                                                  bool sizesOnly)
 {
+    const ContentColumnsDeferred deferred(table);
     table->setRowCount(int(items.size()));
     for (int row = 0; row < items.size(); ++row) {
         const FileComparisonItem &item = items.at(row);

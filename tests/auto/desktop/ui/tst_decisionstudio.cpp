@@ -446,6 +446,57 @@ private slots:
         QVERIFY(!shown.planButton()->isEnabled());
         QVERIFY(shown.studio.findChildren<ui::ActionPlanDialog *>().isEmpty());
     }
+    // A queue of thousands of matches is filled over several turns of the
+    // event loop, ends complete and in match order with the selected match
+    // current, and a rebuild meanwhile (typing in the search, new results)
+    // leaves no row of the fill it replaced.
+    void aLongQueueFillsWithoutHoldingTheWindow()
+    {
+        const auto numbered = [](int count, const QString &prefix) {
+            QList<FolderMatch> all;
+            for (int i = 0; i < count; ++i) {
+                all << match(folder(kRootA, prefix + QString::number(i)),
+                             folder(kRootB, QStringLiteral("Copy/") + prefix + QString::number(i)),
+                             MatchCategory::ExactDuplicate);
+            }
+            return all;
+        };
+        AnalyzerController controller;
+        ShownStudio shown(&controller);
+        const QList<FolderMatch> all = numbered(2500, QStringLiteral("F"));
+        controller.loadResultsForTesting(all, std::nullopt, {}, {});
+        controller.setSelectedMatchId(all.at(2100).id);
+        QVERIFY(shown.queue->count() < all.size());
+        QTRY_COMPARE(shown.queue->count(), all.size());
+        for (int row = 0; row < all.size(); ++row)
+            QCOMPARE(shown.queue->item(row)->data(Qt::UserRole).toString(), all.at(row).id.toString());
+        QCOMPARE(shown.queue->currentRow(), 2100);
+        QCOMPARE(controller.selectedMatchId, all.at(2100).id);
+
+        // Three keystrokes, three rebuilds, without a turn of the event loop between them.
+        QTest::keyClicks(shown.search, QStringLiteral("F12"));
+        QStringList expected;
+        for (int i = 0; i < all.size(); ++i) {
+            if (QString::number(i).startsWith(QLatin1String("12")))
+                expected << all.at(i).id.toString();
+        }
+        QTest::qWait(200);
+        QStringList shownIds;
+        for (int row = 0; row < shown.queue->count(); ++row)
+            shownIds << shown.queue->item(row)->data(Qt::UserRole).toString();
+        QCOMPARE(shownIds, expected);
+
+        // New results while the old ones are still being added.
+        shown.search->clear();
+        const QList<FolderMatch> next = numbered(1500, QStringLiteral("G"));
+        controller.loadResultsForTesting(next, std::nullopt, {}, {});
+        QTRY_COMPARE(shown.queue->count(), next.size());
+        QTest::qWait(100);
+        QCOMPARE(shown.queue->count(), next.size());
+        for (int row = 0; row < next.size(); ++row)
+            QCOMPARE(shown.queue->item(row)->data(Qt::UserRole).toString(), next.at(row).id.toString());
+        QCOMPARE(shown.queue->currentRow(), 0);
+    }
 };
 
 QTEST_MAIN(tst_DecisionStudio)
