@@ -42,6 +42,10 @@ struct ExecutionOptions {
     int limit = -1;     // -1: not given
     QString cursor;     // empty: not given
     ProgressCallback progress;
+    // The process ends once the command has answered: what a command built
+    // up (scans of a million folders and files) is left to the end of the
+    // process instead of being freed piece by piece.
+    bool processEndsAfterCommand = false;
 };
 
 struct CommandError {

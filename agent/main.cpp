@@ -59,6 +59,7 @@ int runCommand(const CommandRegistry &registry, const QStringList &args)
     const QString name = args.at(1);
     ExecutionOptions options;
     options.progress = writeProgressStderr;
+    options.processEndsAfterCommand = true;
     bool jsonGiven = false;
     QString jsonText;
 

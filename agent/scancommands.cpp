@@ -17,6 +17,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace qv::agent {
 
@@ -61,6 +63,26 @@ void reportUnreadFolders(const ScanResult &scan, const ExecutionOptions &options
 
 double secondsOf(const QElapsedTimer &timer) { return double(timer.elapsed()) / 1000.0; }
 
+// Keeps a command's working data until the process ends when the process
+// ends after the command: freeing it would only delay the answer. It stays
+// reachable, so it is no leak.
+template <typename Data>
+void keepUntilExitIfEnding(Data &data, const ExecutionOptions &options)
+{
+    if (!options.processEndsAfterCommand)
+        return;
+    static auto *kept = new std::vector<std::shared_ptr<void>>();
+    kept->push_back(std::make_shared<Data>(std::move(data)));
+}
+
+// The answers carry counts only, so the matches need no example files.
+ComparisonEngine countingEngine(const AnalyzerSettings &settings)
+{
+    ComparisonEngine engine(settings);
+    engine.setKeepsExamples(false);
+    return engine;
+}
+
 } // namespace
 
 CommandResult handleScanSingle(const QJsonObject &args, const ExecutionOptions &options)
@@ -84,13 +106,13 @@ CommandResult handleScanSingle(const QJsonObject &args, const ExecutionOptions &
     if (options.progress)
         options.progress(QStringLiteral("Scanning %1").arg(root));
 
-    const ScanResult scan = ScannerEngine::scan(root, settings, cancelled, {});
+    ScanResult scan = ScannerEngine::scan(root, settings, cancelled, {});
     if (!scan.success)
         return scanFailure(scan, QStringLiteral("Failed to scan directory."));
     reportUnreadFolders(scan, options);
 
-    const ComparisonEngine engine(settings);
-    const ComparisonResult comparison =
+    const ComparisonEngine engine = countingEngine(settings);
+    ComparisonResult comparison =
         engine.compareSingleVolume(scan.folders, secondsOf(timer), MatchScope::InternalA, &cancelled);
 
     QJsonObject result;
@@ -98,6 +120,8 @@ CommandResult handleScanSingle(const QJsonObject &args, const ExecutionOptions &
     result.insert(QStringLiteral("path"), root);
     result.insert(QStringLiteral("summary"), summaryToCompactJson(comparison.summary));
     appendPaginatedMatches(result, comparison.matches, window);
+    keepUntilExitIfEnding(comparison, options);
+    keepUntilExitIfEnding(scan, options);
     return CommandResult::success(result);
 }
 
@@ -157,7 +181,7 @@ CommandResult handleScanCompare(const QJsonObject &args, const ExecutionOptions 
     reportUnreadFolders(scanA, options);
     reportUnreadFolders(scanB, options);
 
-    const ComparisonEngine engine(settings);
+    const ComparisonEngine engine = countingEngine(settings);
     const double seconds = secondsOf(timer);
     ComparisonResult comparison = includeIntraVolume
         ? engine.compareComprehensive(scanA.folders, scanB.folders, true, seconds, {}, &cancelled)
@@ -172,6 +196,9 @@ CommandResult handleScanCompare(const QJsonObject &args, const ExecutionOptions 
     result.insert(QStringLiteral("used_parallel_scan"), comparison.summary.usedParallelScan);
     result.insert(QStringLiteral("summary"), summaryToCompactJson(comparison.summary));
     appendPaginatedMatches(result, comparison.matches, window);
+    keepUntilExitIfEnding(comparison, options);
+    keepUntilExitIfEnding(scanA, options);
+    keepUntilExitIfEnding(scanB, options);
     return CommandResult::success(result);
 }
 

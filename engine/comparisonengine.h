@@ -29,6 +29,13 @@ public:
 
     const AnalyzerSettings &settings() const { return m_settings; }
 
+    // Matches list example files unless the caller shows counts only (as
+    // the agent's scan commands do): without them an exact duplicate needs
+    // no walk of its folder, and a result holds no file records. Counts,
+    // categories and scores are the same either way.
+    void setKeepsExamples(bool keep) { m_keepsExamples = keep; }
+    bool keepsExamples() const { return m_keepsExamples; }
+
     // 0 to 3 in match order; every value outside the four categories is 3.
     static int categoryRank(MatchCategory category);
     // Two folders of one tree of which neither contains the other; never a root.
@@ -102,6 +109,7 @@ private:
                                        const std::atomic<bool> *cancelled) const;
 
     AnalyzerSettings m_settings;
+    bool m_keepsExamples = true;
 };
 
 } // namespace qv

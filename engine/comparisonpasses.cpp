@@ -107,8 +107,8 @@ struct NodePair {
 // both ways).
 template <typename IsOpen, typename Accept>
 void acceptPartialCandidates(const std::vector<NodePair> &candidates, const FolderTree &firstTree,
-                             const FolderTree &secondTree, const AnalyzerSettings &settings, MatchScope scope,
-                             const std::atomic<bool> *cancelled, IsOpen isOpen, Accept accept)
+                             const FolderTree &secondTree, const AnalyzerSettings &settings, bool examples,
+                             MatchScope scope, const std::atomic<bool> *cancelled, IsOpen isOpen, Accept accept)
 {
     constexpr std::size_t kBatch = 128;
     const bool bothWays = &firstTree == &secondTree;
@@ -122,7 +122,7 @@ void acceptPartialCandidates(const std::vector<NodePair> &candidates, const Fold
     }
     const auto judgeWhole = [&](const NodePair &pair) {
         return judgeWholeFolders(firstTree, firstTree.positionOf(*pair.first), secondTree,
-                                 secondTree.positionOf(*pair.second), settings, scope);
+                                 secondTree.positionOf(*pair.second), settings, scope, examples);
     };
     struct Judged {
         std::size_t position;
@@ -179,7 +179,7 @@ void acceptPartialCandidates(const std::vector<NodePair> &candidates, const Fold
             // its records still hold every file.
             verdicts[k] = sampleA.cut || sampleB.cut || sampleA.unread || sampleB.unread
                 ? judgeWhole(pair)
-                : judgeSamples(*pair.first, sampleA, *pair.second, sampleB, scope, settings);
+                : judgeSamples(*pair.first, sampleA, *pair.second, sampleB, scope, settings, examples);
         });
         for (std::size_t position = next, k = 0; position < end; ++position) {
             if (isRaised(cancelled))
@@ -535,7 +535,7 @@ private:
         const FolderNode *baseFirst = m_firstFolders.constData();
         const FolderNode *baseSecond = m_secondFolders.constData();
         acceptPartialCandidates(
-            pairs, m_first, m_second, m_settings, m_scope, cancelled,
+            pairs, m_first, m_second, m_settings, m_engine.keepsExamples(), m_scope, cancelled,
             [&](const NodePair &pair) {
                 return !matchedFirst[std::size_t(pair.first - baseFirst)]
                     && !matchedSecond[std::size_t(pair.second - baseSecond)] && !subsumed(*pair.first, *pair.second);

@@ -176,9 +176,11 @@ std::optional<FolderMatch> matchFromCounts(const FolderNode &a, const FolderNode
 // pair is walked in parts side by side on the analysis pool.
 class WholeFolderJudge {
 public:
-    WholeFolderJudge(const FolderTree &treeA, int a, const FolderTree &treeB, int b, const AnalyzerSettings &settings)
+    WholeFolderJudge(const FolderTree &treeA, int a, const FolderTree &treeB, int b, const AnalyzerSettings &settings,
+                     bool examples)
         : m_treeA(treeA), m_treeB(treeB), m_topA(treeA.at(a)), m_topB(treeB.at(b)),
-          m_hashSamples(settings.enableSampleHashing && !m_topA.path.isEmpty() && !m_topB.path.isEmpty())
+          m_hashSamples(settings.enableSampleHashing && !m_topA.path.isEmpty() && !m_topB.path.isEmpty()),
+          m_exampleLimit(examples ? kExamples : 0)
     {
         const bool split = std::max(m_topA.totalFilesCount, m_topB.totalFilesCount) >= kFilesToSplit;
         walk(std::vector<Frame>{{a, b}}, split, &WholeFolderJudge::visitA);
@@ -320,7 +322,7 @@ private:
             countOneSided(nodeA, part.counts.onlyInA, part.counts.onlyInABytes, part.onlyInA);
         } else {
             const FolderNode &nodeB = m_treeB.at(frame.counterpart);
-            if (!m_hashSamples && part.identical.size() >= kExamples && sameStructure(nodeA, nodeB)) {
+            if (!m_hashSamples && part.identical.size() >= m_exampleLimit && sameStructure(nodeA, nodeB)) {
                 part.counts.common += nodeA.totalFilesCount;
                 part.counts.commonBytes += nodeA.totalByteSize;
                 return;
@@ -386,14 +388,14 @@ private:
         return file;
     }
 
-    static void keep(std::vector<Example> &examples, const Example &example)
+    void keep(std::vector<Example> &examples, const Example &example) const
     {
-        if (examples.size() < kExamples)
+        if (examples.size() < m_exampleLimit)
             examples.push_back(example);
     }
 
     // Every direct file of a folder without a counterpart.
-    static void countOneSided(const FolderNode &folder, int &count, qint64 &bytes, std::vector<Example> &examples)
+    void countOneSided(const FolderNode &folder, int &count, qint64 &bytes, std::vector<Example> &examples) const
     {
         for (auto it = folder.descendantFiles.cbegin(); it != folder.descendantFiles.cend(); ++it) {
             ++count;
@@ -447,6 +449,8 @@ private:
     const FolderNode &m_topA;
     const FolderNode &m_topB;
     const bool m_hashSamples;
+    // Examples kept per list and part; none when the caller wants none.
+    const std::size_t m_exampleLimit;
     std::vector<Part> m_parts = std::vector<Part>(1);
 };
 
@@ -483,7 +487,8 @@ Sample loadSample(const FolderNode &node, int limit, bool ignoreHidden)
 
 // Compares the samples of two folders file by file.
 std::optional<FolderMatch> judgeSamples(const FolderNode &a, const Sample &sampleA, const FolderNode &b,
-                                        const Sample &sampleB, MatchScope scope, const AnalyzerSettings &settings)
+                                        const Sample &sampleB, MatchScope scope, const AnalyzerSettings &settings,
+                                        bool examples)
 {
     // Both samples are sorted by path, so one merge pass pairs them. The
     // first pass only counts, so that a pair below the threshold copies no
@@ -494,7 +499,8 @@ std::optional<FolderMatch> judgeSamples(const FolderNode &a, const Sample &sampl
         bool identical;
     };
     std::vector<Step> steps;
-    steps.reserve(sampleA.files.size() + sampleB.files.size());
+    if (examples)
+        steps.reserve(sampleA.files.size() + sampleB.files.size());
     const bool hashSamples = settings.enableSampleHashing && !a.path.isEmpty() && !b.path.isEmpty();
     PairCounts counts;
     const int sizeA = int(sampleA.files.size());
@@ -506,13 +512,17 @@ std::optional<FolderMatch> judgeSamples(const FolderNode &a, const Sample &sampl
         if (order < 0) {
             ++counts.onlyInA;
             counts.onlyInABytes += sampleA.files[std::size_t(i)].second->size;
-            steps.push_back(Step{i++, -1, false});
+            if (examples)
+                steps.push_back(Step{i, -1, false});
+            ++i;
             continue;
         }
         if (order > 0) {
             ++counts.onlyInB;
             counts.onlyInBBytes += sampleB.files[std::size_t(j)].second->size;
-            steps.push_back(Step{-1, j++, false});
+            if (examples)
+                steps.push_back(Step{-1, j, false});
+            ++j;
             continue;
         }
         const FileItem &fileA = *sampleA.files[std::size_t(i)].second;
@@ -524,12 +534,15 @@ std::optional<FolderMatch> judgeSamples(const FolderNode &a, const Sample &sampl
         } else {
             ++counts.modified;
         }
-        steps.push_back(Step{i++, j++, identical});
+        if (examples)
+            steps.push_back(Step{i, j, identical});
+        ++i;
+        ++j;
     }
 
     std::optional<FolderMatch> match =
         matchFromCounts(a, b, scope, counts, settings, sampleA.unread || sampleB.unread);
-    if (!match)
+    if (!match || !examples)
         return match;
     const qsizetype limit = ComparisonEngine::kExampleListLimit;
     for (const Step &step : steps) {
@@ -560,9 +573,9 @@ bool exceedsSample(const FolderNode &node)
 }
 
 std::optional<FolderMatch> judgeWholeFolders(const FolderTree &treeA, int a, const FolderTree &treeB, int b,
-                                             const AnalyzerSettings &settings, MatchScope scope)
+                                             const AnalyzerSettings &settings, MatchScope scope, bool examples)
 {
-    return WholeFolderJudge(treeA, a, treeB, b, settings).verdict(scope, settings);
+    return WholeFolderJudge(treeA, a, treeB, b, settings, examples).verdict(scope, settings);
 }
 
 std::vector<std::shared_ptr<const Sample>> SampleCache::get(const std::vector<const FolderNode *> &nodes)
@@ -675,7 +688,6 @@ QHash<QString, FileItem> ComparisonEngine::loadFilesIfNeeded(const FolderNode &n
 FolderMatch ComparisonEngine::createExactDuplicateMatch(const FolderNode &a, const FolderNode &b,
                                                         MatchScope scope) const
 {
-    const Sample sample = loadSample(a, kExactExampleLimit, m_settings.ignoreHiddenAndSystemFiles);
     FolderMatch match{.id = QUuid::createUuid(),
                       .folderA = a,
                       .folderB = b,
@@ -693,6 +705,9 @@ FolderMatch ComparisonEngine::createExactDuplicateMatch(const FolderNode &a, con
                       .modifiedFilesCount = 0,
                       .modifiedFiles = {},
                       .identicalFiles = {}};
+    if (!m_keepsExamples)
+        return match;
+    const Sample sample = loadSample(a, kExactExampleLimit, m_settings.ignoreHiddenAndSystemFiles);
     match.identicalFiles.reserve(qsizetype(sample.files.size()));
     for (const auto &[path, item] : sample.files)
         match.identicalFiles.append(FileComparisonItem{*path, *item, *item, FileComparisonStatus::Identical});
@@ -710,7 +725,7 @@ std::optional<FolderMatch> ComparisonEngine::evaluatePartialMatch(const FolderNo
         sampleA = loadSample(a, 0, ignoreHidden);
         sampleB = loadSample(b, 0, ignoreHidden);
     }
-    return judgeSamples(a, sampleA, b, sampleB, scope, m_settings);
+    return judgeSamples(a, sampleA, b, sampleB, scope, m_settings, m_keepsExamples);
 }
 
 } // namespace qv

@@ -36,8 +36,10 @@ Sample loadSample(const FolderNode &node, int limit, bool ignoreHidden);
 
 // Compares the samples of two folders file by file. A pair whose walks did
 // not read every folder is never shown equal or one holding the other.
+// Without `examples` the match lists no files.
 std::optional<FolderMatch> judgeSamples(const FolderNode &a, const Sample &sampleA, const FolderNode &b,
-                                        const Sample &sampleB, MatchScope scope, const AnalyzerSettings &settings);
+                                        const Sample &sampleB, MatchScope scope, const AnalyzerSettings &settings,
+                                        bool examples);
 
 // A folder whose files do not all fit in a sample: a cut sample says nothing
 // of the files beyond it, so such a pair is judged on whole folders.
@@ -46,7 +48,7 @@ bool exceedsSample(const FolderNode &node);
 // Compares the folders at positions `a` of `treeA` and `b` of `treeB` on
 // every file below them, from the scans' records.
 std::optional<FolderMatch> judgeWholeFolders(const FolderTree &treeA, int a, const FolderTree &treeB, int b,
-                                             const AnalyzerSettings &settings, MatchScope scope);
+                                             const AnalyzerSettings &settings, MatchScope scope, bool examples);
 
 // Samples that several partial candidates of one run share, loaded once: a
 // folder's subtree is walked again only if its sample had to be dropped.

@@ -613,6 +613,51 @@ private slots:
         }
     }
 
+    // A caller that shows counts only gets the same matches without example
+    // files: an exact duplicate with a subfolder, a small superset judged on
+    // samples, and a library of 600 files judged whole (d0/f000 and d0/f001
+    // grown, d1/f000 gone, d5/new0 to new3 added; d2 to d4 unchanged).
+    void examplesLeftOutOnRequest()
+    {
+        FixtureTree tree;
+        for (const char *side : {"srcA", "srcB"}) {
+            const QString root = QString::fromLatin1(side);
+            addLibrary(tree, root);
+            addFiles(tree, root, {"dup/sub/x1:700", "dup/sub/x2:700", "docs/k1:400", "docs/k2:400", "docs/k3:400"});
+        }
+        addFiles(tree, QStringLiteral("srcB"), {"docs/k4:400", "lib/d0/f000:11", "lib/d0/f001:11", "lib/d5/new0:10",
+                                                "lib/d5/new1:10", "lib/d5/new2:10", "lib/d5/new3:10"});
+        QVERIFY(QFile::remove(tree.path(QStringLiteral("srcB/lib/d1/f000"))));
+        const auto a = scanned(tree.path(QStringLiteral("srcA")));
+        const auto b = scanned(tree.path(QStringLiteral("srcB")));
+
+        ComparisonEngine counting;
+        counting.setKeepsExamples(false);
+        const ComparisonResult full = ComparisonEngine().compare(a, b, 0);
+        const ComparisonResult bare = counting.compare(a, b, 0);
+        QCOMPARE(pairsOf(bare.matches), pairsOf(full.matches));
+        QCOMPARE(pairsOf(full.matches), (QStringList{"dup|dup", "docs|docs", "lib|lib"}));
+        for (qsizetype i = 0; i < full.matches.size(); ++i) {
+            const FolderMatch &with = full.matches[i];
+            const FolderMatch &without = bare.matches[i];
+            QCOMPARE(without.category, with.category);
+            QCOMPARE(without.similarityScore, with.similarityScore);
+            QCOMPARE(without.commonFilesCount, with.commonFilesCount);
+            QCOMPARE(without.commonByteSize, with.commonByteSize);
+            QCOMPARE(without.onlyInAFilesCount, with.onlyInAFilesCount);
+            QCOMPARE(without.onlyInBFilesCount, with.onlyInBFilesCount);
+            QCOMPARE(without.onlyInBByteSize, with.onlyInBByteSize);
+            QCOMPARE(without.modifiedFilesCount, with.modifiedFilesCount);
+            QVERIFY(!with.identicalFiles.isEmpty());
+            QVERIFY(without.identicalFiles.isEmpty() && without.modifiedFiles.isEmpty()
+                    && without.filesOnlyInA.isEmpty() && without.filesOnlyInB.isEmpty());
+        }
+        QCOMPARE(full.matches[1].category, MatchCategory::SourceBIsSuperset);
+        QCOMPARE(full.matches[2].category, MatchCategory::Diverged);
+        compareCounts(bare.matches[2], {597, 1, 4, 2}, 10);
+        QCOMPARE(bare.summary.potentialReclaimableBytes, full.summary.potentialReclaimableBytes);
+    }
+
     // A pair of more than 20000 files is walked in parts side by side; the
     // parts add up to the whole. big holds s000 to s099, 201 files each.
     void largePairsAreWalkedInParts_data()
