@@ -219,7 +219,49 @@ scene_dashboard() {
     shoot_window 'Quorvel' "dashboard-$1"
 }
 
-SCENES=(welcome file_menu settings about open_failed folders_chosen scanning dashboard)
+# click X Y: clicks the main window at X,Y.
+click() {
+    xdotool mousemove --window "$main_window" "$1" "$2" click 1
+    sleep 0.5
+}
+
+# Where the decision studio's controls lie in the main window; the dark
+# palette's larger font moves them down (and the action buttons right).
+studio_point() {
+    case "$1-$2" in
+        light-auto_stage) echo 750 361 ;;
+        dark-auto_stage) echo 630 389 ;;
+        light-plan) echo 1100 361 ;;
+        dark-plan) echo 1075 389 ;;
+        light-second_row) echo 150 540 ;;
+        dark-second_row) echo 150 575 ;;
+        light-keep_b) echo 814 510 ;;
+        dark-keep_b) echo 893 540 ;;
+    esac
+}
+
+# The studio with every exact duplicate staged for deletion by its automatic
+# rule, and the second one changed by hand to keep B and delete A.
+scene_studio() {
+    keys ctrl+2
+    # shellcheck disable=SC2046 # the point is two words
+    click $(studio_point "$1" auto_stage)
+    sleep 1
+    # shellcheck disable=SC2046
+    click $(studio_point "$1" second_row)
+    # shellcheck disable=SC2046
+    click $(studio_point "$1" keep_b)
+    shoot_window 'Quorvel' "studio-$1"
+}
+
+scene_plan_dialog() {
+    # shellcheck disable=SC2046
+    click $(studio_point "$1" plan)
+    shoot_window 'Staged Action Plan' "plan-dialog-$1"
+    keys Escape
+}
+
+SCENES=(welcome file_menu settings about open_failed folders_chosen scanning dashboard studio plan_dialog)
 
 for appearance in light dark; do
     start "$appearance"

@@ -3,7 +3,9 @@
 #include "actionplandialog.h"
 #include "analyzercontroller.h"
 #include "detailcomparisonwidget.h"
+#include "flowlayout.h"
 #include "matchtexts.h"
+#include "minimumheightpage.h"
 #include "platform/platform.h"
 #include "pageparts.h"
 #include "rebuildwhenshown.h"
@@ -92,6 +94,9 @@ QWidget *DecisionStudioWidget::makeTopBar()
 
     m_stagedStatus = new QLabel(QStringLiteral("No actions staged yet"), bar);
     m_stagedStatus->setFont(Theme::subheadlineFont());
+    // Where the buttons beside it leave too little room the line breaks
+    // instead of losing its end.
+    m_stagedStatus->setWordWrap(true);
     row->addWidget(m_stagedStatus, 1);
 
     auto *autoStage = new QPushButton(QStringLiteral("Auto-Stage Exact Duplicates"), bar);
@@ -158,13 +163,13 @@ QWidget *DecisionStudioWidget::makeQueuePane()
 
 QWidget *DecisionStudioWidget::makeCanvasPane()
 {
-    // The advice, the buttons and the inspector need more room than a window
-    // of the smaller sizes leaves beside the queue: they scroll then, rather
-    // than be squeezed into each other.
+    // Where a short window leaves less room than the advice, the buttons and
+    // the inspector need at the least, they scroll rather than be squeezed
+    // into each other; above that the inspector takes the rest.
     auto *scroller = new QScrollArea(this);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setWidgetResizable(true);
-    auto *pane = new QWidget(scroller);
+    auto *pane = new MinimumHeightPage(scroller);
     auto *column = new QVBoxLayout(pane);
     column->setContentsMargins(14, 12, 14, 10);
     column->setSpacing(10);
@@ -177,6 +182,8 @@ QWidget *DecisionStudioWidget::makeCanvasPane()
     auto *heading = new QHBoxLayout;
     m_recommendationTitle = new QLabel(m_recommendationCard);
     m_recommendationTitle->setFont(Theme::headlineFont());
+    // A narrow pane breaks the advice's title rather than cutting it off.
+    m_recommendationTitle->setWordWrap(true);
     heading->addWidget(m_recommendationTitle, 1);
     m_recommendationBadge = new QLabel(m_recommendationCard);
     m_recommendationBadge->setFont(Theme::captionFont());
@@ -191,9 +198,10 @@ QWidget *DecisionStudioWidget::makeCanvasPane()
 
     auto *actionCard = new QFrame(pane);
     actionCard->setProperty("higCard", true);
-    auto *actions = new QHBoxLayout(actionCard);
+    // The five buttons start a second line where a narrow pane or a large
+    // font leaves no room for them in one.
+    auto *actions = new FlowLayout(actionCard, 8);
     actions->setContentsMargins(12, 8, 12, 8);
-    actions->setSpacing(8);
     const struct {
         const char *text;
         SymbolIcon icon;
@@ -210,7 +218,6 @@ QWidget *DecisionStudioWidget::makeCanvasPane()
         actions->addWidget(
             makeActionButton(actionCard, QString::fromUtf8(button.text), button.icon, button.colour, button.choice));
     }
-    actions->addStretch();
     column->addWidget(actionCard);
 
     column->addWidget(new DetailComparisonWidget(m_controller, pane), 1);

@@ -14,9 +14,12 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -392,6 +395,157 @@ private slots:
             : colour == QLatin1String("blue")                    ? Theme::blue()
                                                                  : Theme::orange();
         QCOMPARE(badgeLabel->styleSheet(), Theme::badgeStyleSheet(expected, false));
+    }
+
+    // A narrow pane or a large font (a dark desktop theme brings one) must
+    // neither cut the status line nor push an action button out of its card:
+    // the buttons take a second line where one cannot hold them.
+    void narrowStudioKeepsEveryControlWhole_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("pointSize"); // 0: the application's own
+        QTest::newRow("wide, usual font") << 1400 << 0;
+        QTest::newRow("default width, large font") << 1220 << 14;
+        QTest::newRow("narrowest window, large font") << 960 << 14;
+    }
+
+    void narrowStudioKeepsEveryControlWhole()
+    {
+        QFETCH(int, width);
+        QFETCH(int, pointSize);
+
+        const QFont before = QApplication::font();
+        if (pointSize > 0) {
+            QFont large = before;
+            large.setPointSize(pointSize);
+            QApplication::setFont(large);
+        }
+        const auto restore = qScopeGuard([&] { QApplication::setFont(before); });
+
+        StudioFixture fixture;
+        fixture.controller.autoDecideExactDuplicates(true);
+        fixture.controller.setAction(fixture.at(1).id, FolderActionChoice::KeepBDeleteA);
+        fixture.controller.setAction(fixture.at(2).id, FolderActionChoice::KeepBDeleteA);
+        fixture.controller.setAction(fixture.at(3).id, FolderActionChoice::SyncAToB);
+        // Placed as the window places its page: given the width, whatever
+        // its contents would like.
+        QWidget window;
+        window.resize(width, 520);
+        DecisionStudioWidget studio(&fixture.controller, &window);
+        studio.setGeometry(0, 0, width, 520);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+
+        QLabel *status = nullptr;
+        for (QLabel *label : studio.findChildren<QLabel *>()) {
+            if (label->text().startsWith(QStringLiteral("Staged: ")))
+                status = label;
+        }
+        QVERIFY(status);
+        QCOMPARE(status->text(), QStringLiteral("Staged: 3 deletion(s), 1 sync(s) · Reclaimable: 5.0 MB"));
+        // Whole on one line, or broken into lines that all have room.
+        const bool statusWhole = status->wordWrap() ? status->height() >= status->heightForWidth(status->width())
+                                                    : status->width() >= status->sizeHint().width();
+        QVERIFY2(statusWhole, qPrintable(QStringLiteral("%1 by %2").arg(status->width()).arg(status->height())));
+
+        for (const QString &text : {QStringLiteral("Auto-Stage Exact Duplicates"), QStringLiteral("Auto-Sync Supersets"),
+                                    ui::literalAmpersands(QStringLiteral("Review & Export Plan…"))}) {
+            QPushButton *button = buttonTexted(&studio, text);
+            QVERIFY2(button && button->width() >= button->sizeHint().width(), qPrintable(text));
+        }
+
+        QList<QPushButton *> actions;
+        int widest = 0;
+        int oneLineWidth = 0;
+        for (const char *text : {"No Action", "Keep A, Delete B", "Keep B, Delete A", "Update B from A",
+                                 "Update A from B"}) {
+            QPushButton *button = buttonTexted(&studio, QString::fromUtf8(text));
+            QVERIFY2(button, text);
+            actions << button;
+            widest = std::max(widest, button->sizeHint().width());
+            oneLineWidth += button->sizeHint().width();
+        }
+        auto *card = qobject_cast<QWidget *>(actions.first()->parent());
+        QVERIFY(card);
+        // Margins 12 on either side, 8 between two buttons.
+        oneLineWidth += 24 + 4 * 8;
+        // The buttons never make the card wider than the widest of them needs.
+        QVERIFY2(card->minimumSizeHint().width() <= widest + 24,
+                 qPrintable(QStringLiteral("%1 for buttons up to %2").arg(card->minimumSizeHint().width()).arg(widest)));
+
+        QSet<int> lines;
+        for (int i = 0; i < actions.size(); ++i) {
+            QPushButton *button = actions.at(i);
+            QVERIFY2(card->contentsRect().contains(button->geometry()), qPrintable(button->text()));
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(button->text()));
+            for (int j = 0; j < i; ++j)
+                QVERIFY(!button->geometry().intersects(actions.at(j)->geometry()));
+            lines.insert(button->y());
+        }
+        QCOMPARE(lines.size() == 1, card->width() >= oneLineWidth);
+        // The order reads on: left to right, then down.
+        for (int i = 1; i < actions.size(); ++i) {
+            const QRect previous = actions.at(i - 1)->geometry();
+            const QRect next = actions.at(i)->geometry();
+            QVERIFY(next.y() > previous.y() || (next.y() == previous.y() && next.x() > previous.right()));
+        }
+    }
+
+    // However low the studio, the advice, the buttons and the inspector keep
+    // the height they need at their width: the canvas scrolls instead of
+    // squeezing them (unless the inspector scrolls on its own), and never
+    // where there is room.
+    void canvasScrollsRatherThanSqueeze_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("mayScroll");
+        QTest::newRow("high") << 1200 << false;
+        QTest::newRow("the window's page") << 430 << true;
+        QTest::newRow("very low") << 260 << true;
+    }
+
+    void canvasScrollsRatherThanSqueeze()
+    {
+        QFETCH(int, height);
+        QFETCH(bool, mayScroll);
+
+        StudioFixture fixture;
+        QWidget window;
+        window.resize(1100, height);
+        DecisionStudioWidget studio(&fixture.controller, &window);
+        studio.setGeometry(0, 0, 1100, height);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+
+        auto *inspector = studio.findChild<ui::DetailComparisonWidget *>();
+        QScrollArea *scroller = nullptr;
+        for (QScrollArea *area : studio.findChildren<QScrollArea *>()) {
+            if (area->widget() && area->widget()->isAncestorOf(inspector) && area->widget() != inspector)
+                scroller = area;
+        }
+        QVERIFY(scroller);
+        if (!mayScroll)
+            QVERIFY(!scroller->verticalScrollBar()->isVisible());
+
+        const auto needs = [](QWidget *widget) {
+            return widget->hasHeightForWidth() ? widget->heightForWidth(widget->width())
+                                               : widget->minimumSizeHint().height();
+        };
+        QWidget *buttons = qobject_cast<QWidget *>(buttonTexted(&studio, QStringLiteral("No Action"))->parent());
+        QWidget *advice = nullptr;
+        for (QLabel *label : studio.findChildren<QLabel *>()) {
+            if (label->text().startsWith(QStringLiteral("100% Identical")))
+                advice = label->parentWidget();
+        }
+        QVERIFY(advice && advice->isVisible());
+        for (QWidget *part : {advice, buttons, static_cast<QWidget *>(inspector)}) {
+            QVERIFY2(part->height() >= needs(part), qPrintable(QStringLiteral("%1 of %2 in %3")
+                                                                   .arg(part->height())
+                                                                   .arg(needs(part))
+                                                                   .arg(part->metaObject()->className())));
+        }
     }
 
     // Without results nothing can be decided and nothing exported.
