@@ -87,46 +87,56 @@ private:
 };
 
 // File names numbered in order of first sight, in an open-addressing table
-// of (hash, name) whose names point into the folders' own file maps: a
-// look-up hashes the name once and copies nothing. The folders outlive it.
+// of (hash check, number) whose names point into the folders' own file maps:
+// a look-up hashes the name once and copies nothing, and a slot takes eight
+// bytes. The folders outlive it.
 class NameNumbers {
 public:
-    NameNumbers() : m_seed(qGlobalQHashSeed()) { m_slots.resize(1024); }
-
-    // The name's number, a new one (the count so far) when it was absent.
-    int insert(const QString &name)
+    // Room for `expected` names without growing. The table is filled to at
+    // most three quarters.
+    explicit NameNumbers(qsizetype expected = 0) : m_seed(qGlobalQHashSeed())
     {
-        if (2 * (m_count + 1) > qsizetype(m_slots.size()))
+        std::size_t size = 1024;
+        while (3 * size < 4 * (std::size_t(expected) + 1))
+            size *= 2;
+        m_slots.resize(size);
+        m_names.reserve(std::size_t(expected));
+    }
+
+    std::size_t hashOf(const QString &name) const { return qHash(name, m_seed); }
+
+    // The name's number, a new one (the count so far) when it was absent;
+    // `hash` is hashOf(name).
+    int insert(const QString &name, std::size_t hash)
+    {
+        if (4 * (m_names.size() + 1) > 3 * m_slots.size())
             grow();
-        const std::size_t hash = qHash(name, m_seed);
         Slot &slot = m_slots[probe(name, hash)];
-        if (!slot.name) {
-            slot = Slot{hash, &name, int(m_count)};
-            ++m_count;
+        if (slot.number < 0) {
+            slot = Slot{check(hash), int(m_names.size())};
+            m_names.push_back(&name);
         }
         return slot.number;
     }
 
     // -1 when the name was never inserted.
-    int find(const QString &name) const
-    {
-        const Slot &slot = m_slots[probe(name, qHash(name, m_seed))];
-        return slot.name ? slot.number : -1;
-    }
+    int find(const QString &name) const { return m_slots[probe(name, hashOf(name))].number; }
 
 private:
     struct Slot {
-        std::size_t hash = 0;
-        const QString *name = nullptr;
+        quint32 check = 0;
         int number = -1;
     };
+
+    static quint32 check(std::size_t hash) { return quint32(quint64(hash) >> 32) ^ quint32(hash); }
 
     std::size_t probe(const QString &name, std::size_t hash) const
     {
         const std::size_t mask = m_slots.size() - 1;
+        const quint32 wanted = check(hash);
         for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
             const Slot &slot = m_slots[i];
-            if (!slot.name || (slot.hash == hash && *slot.name == name))
+            if (slot.number < 0 || (slot.check == wanted && *m_names[std::size_t(slot.number)] == name))
                 return i;
         }
     }
@@ -137,18 +147,18 @@ private:
         old.swap(m_slots);
         const std::size_t mask = m_slots.size() - 1;
         for (const Slot &slot : old) {
-            if (!slot.name)
+            if (slot.number < 0)
                 continue;
-            std::size_t i = slot.hash & mask;
-            while (m_slots[i].name)
+            std::size_t i = hashOf(*m_names[std::size_t(slot.number)]) & mask;
+            while (m_slots[i].number >= 0)
                 i = (i + 1) & mask;
             m_slots[i] = slot;
         }
     }
 
     std::size_t m_seed;
-    qsizetype m_count = 0;
     std::vector<Slot> m_slots;
+    std::vector<const QString *> m_names;
 };
 
 // The sampled file names (first keys of each folder's direct files) of a list
@@ -173,7 +183,8 @@ public:
 
 private:
     NameNumbers m_numbers;
-    std::vector<int> m_frequency;
+    // Listings per name, counted up to a bound above the frequency limit.
+    std::vector<quint8> m_frequency;
     std::vector<int> m_start;
     std::vector<int> m_positions;
 };

@@ -487,24 +487,60 @@ private:
     {
         const int keysPerFolder = ComparisonEngine::kSampledKeysPerFolder;
         const FileKeyIndex keys(m_firstFolders, unmatchedFirst, keysPerFolder);
+        // The votes of a folder of the second side depend on nothing but the
+        // index, so a block of folders finds its votes side by side on the
+        // pool; they are then counted folder by folder in order, as far as
+        // the table's bound allows.
+        constexpr std::size_t kFoldersPerRun = 64;
+        constexpr std::size_t kRunsPerBlock = 64;
+        struct RunVotes {
+            std::vector<PairKey> votes;
+            std::vector<std::size_t> folderEnd; // end of each folder's votes
+        };
+        std::vector<RunVotes> runs(kRunsPerBlock);
         VoteTable votes;
-        for (int i = 0; i < int(unmatchedSecond.size()); ++i) {
-            if (isRaised(cancelled) || votes.size() > ComparisonEngine::kVoteTableLimit)
-                break;
-            const int y = unmatchedSecond[std::size_t(i)];
-            const auto &files = m_secondFolders[y].descendantFiles;
-            int taken = 0;
-            for (auto key = files.keyBegin(); key != files.keyEnd() && taken < keysPerFolder; ++key, ++taken) {
-                const auto [begin, end] = keys.positions(*key);
-                for (const int *position = begin; position != end; ++position) {
-                    // Within one scan only folders earlier in the list vote,
-                    // so a pair gets one vote per name.
-                    if (m_within && *position >= i)
+        const std::size_t count = unmatchedSecond.size();
+        bool stopped = false;
+        for (std::size_t block = 0; block < count && !stopped; block += kFoldersPerRun * kRunsPerBlock) {
+            const std::size_t blockEnd = std::min(count, block + kFoldersPerRun * kRunsPerBlock);
+            const std::size_t runCount = (blockEnd - block + kFoldersPerRun - 1) / kFoldersPerRun;
+            ParallelRun::run(runCount, [&](std::size_t r, bool) {
+                RunVotes &run = runs[r];
+                run.votes.clear();
+                run.folderEnd.clear();
+                const std::size_t first = block + r * kFoldersPerRun;
+                const std::size_t last = std::min(blockEnd, first + kFoldersPerRun);
+                for (std::size_t i = first; i < last; ++i) {
+                    const int y = unmatchedSecond[i];
+                    const auto &files = m_secondFolders[y].descendantFiles;
+                    int taken = 0;
+                    for (auto key = files.keyBegin(); key != files.keyEnd() && taken < keysPerFolder;
+                         ++key, ++taken) {
+                        const auto [begin, end] = keys.positions(*key);
+                        for (const int *position = begin; position != end; ++position) {
+                            // Within one scan only folders earlier in the
+                            // list vote, so a pair gets one vote per name.
+                            if (m_within && std::size_t(*position) >= i)
+                                break;
+                            const int x = unmatchedFirst[std::size_t(*position)];
+                            if (!apart(x, y) || !sizesMayMatch(x, y))
+                                continue;
+                            run.votes.push_back(PairKey{x, y});
+                        }
+                    }
+                    run.folderEnd.push_back(run.votes.size());
+                }
+            });
+            for (std::size_t r = 0; r < runCount && !stopped; ++r) {
+                const RunVotes &run = runs[r];
+                std::size_t from = 0;
+                for (const std::size_t to : run.folderEnd) {
+                    if (isRaised(cancelled) || votes.size() > ComparisonEngine::kVoteTableLimit) {
+                        stopped = true;
                         break;
-                    const int x = unmatchedFirst[std::size_t(*position)];
-                    if (!apart(x, y) || !sizesMayMatch(x, y))
-                        continue;
-                    votes.vote(PairKey{x, y});
+                    }
+                    for (; from < to; ++from)
+                        votes.vote(run.votes[from]);
                 }
             }
         }
