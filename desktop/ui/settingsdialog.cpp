@@ -141,8 +141,12 @@ SettingsDialog::SettingsDialog(const AnalyzerSettings &settings, QWidget *parent
     layout->addLayout(buttons);
 
     // 480 wide, or as wide as the longest check box text needs in the
-    // system's font, which the dialog would otherwise cut off.
-    setFixedWidth(std::max(480, minimumSizeHint().width()));
+    // system's font, which the dialog would otherwise cut off. At that width
+    // the hardware profile may wrap onto more lines than the dialog's natural
+    // height, measured at a greater width, leaves room for.
+    const int width = std::max(480, minimumSizeHint().width());
+    setFixedWidth(width);
+    setMinimumHeight(layout->totalHeightForWidth(width));
     loadFromSettings(settings);
 }
 

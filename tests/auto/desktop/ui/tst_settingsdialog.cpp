@@ -154,6 +154,11 @@ void SettingsDialogTest::layoutAndTexts()
                                     profile.cryptoBackend, profile.filesystemBackend, profile.uiBackend));
     QCOMPARE(card->textFormat(), Qt::PlainText);
     QVERIFY(card->parentWidget()->property("higCard").toBool());
+    // The profile shows whole, however many lines it wraps onto in the dialog's width.
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QVERIFY2(card->height() >= card->heightForWidth(card->width()),
+             qPrintable(QStringLiteral("%1 < %2").arg(card->height()).arg(card->heightForWidth(card->width()))));
 
     QStringList headings;
     for (const QLabel *label : dialog.findChildren<QLabel *>()) {
