@@ -17,7 +17,7 @@ build="$top/build/release"
 
 bash "$top/scripts/install-deps.sh" xvfb xdotool imagemagick fonts-dejavu-core qt6-qpa-plugins qt6ct
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE= >/dev/null
-cmake --build "$build" -j 6 --target quorvel >/dev/null
+cmake --build "$build" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-6}" --target quorvel >/dev/null
 program="$build/desktop/ui/quorvel"
 # ImageMagick's own import; /usr/local/bin may hold something else by that name.
 import=/usr/bin/import
