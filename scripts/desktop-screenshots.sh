@@ -261,7 +261,24 @@ scene_plan_dialog() {
     keys Escape
 }
 
-SCENES=(welcome file_menu settings about open_failed folders_chosen scanning dashboard studio plan_dialog)
+# layout KEY NAME APPEARANCE: switches the dashboard to a result view by its
+# shortcut and shoots it with the first match selected.
+layout() {
+    keys "ctrl+$1"
+    sleep 1
+    shoot_window 'Quorvel' "layout-$2-$3"
+}
+
+scene_layouts() {
+    layout 1 dual-tree "$1"
+    layout 2 decision-studio "$1"
+    layout 3 linked-tree "$1"
+    layout 4 single-tree "$1"
+    layout 5 match-list "$1"
+    keys ctrl+1
+}
+
+SCENES=(welcome file_menu settings about open_failed folders_chosen scanning dashboard layouts studio plan_dialog)
 
 for appearance in light dark; do
     start "$appearance"

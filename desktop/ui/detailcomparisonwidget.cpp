@@ -9,7 +9,9 @@
 #include "theme.h"
 #include "windowservices.h"
 
+#include <QBoxLayout>
 #include <QClipboard>
+#include <QEvent>
 #include <QFrame>
 #include <QFutureWatcher>
 #include <QGuiApplication>
@@ -79,9 +81,11 @@ QTableWidgetItem *sizeItem(const QString &text)
     return item;
 }
 
-// Scrolls its pages up and down when the pane is lower than they need, but
-// asks for their full width, so that the pane beside a view is given room
-// for the side cards instead of hiding their buttons behind a scroll bar.
+// Scrolls its pages up and down when the pane is lower than they need. The
+// two folder cards stand side by side where the pane is wide enough for
+// both, and one above the other where it is not, so that a narrow pane (the
+// studio's canvas, a pane beside a view) never cuts a card's buttons; the
+// least width the scroller asks for is that of the stacked cards.
 class PageScroller : public QScrollArea {
 public:
     explicit PageScroller(QWidget *parent) : QScrollArea(parent)
@@ -92,13 +96,83 @@ public:
         viewport()->setAutoFillBackground(false);
     }
 
+    // `cards` is the row of the folder cards on `page`, one of the pages.
+    void arrangeCardsOf(QWidget *page, QBoxLayout *cards)
+    {
+        m_cardsPage = page;
+        m_cards = cards;
+        page->installEventFilter(this);
+        arrangeCards();
+    }
+
     QSize minimumSizeHint() const override
     {
         QSize hint = QScrollArea::minimumSizeHint();
         if (widget())
-            hint.setWidth(widget()->minimumSizeHint().width() + verticalScrollBar()->sizeHint().width());
+            hint.setWidth(leastPagesWidth() + verticalScrollBar()->sizeHint().width());
         return hint;
     }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        arrangeCards();
+        QScrollArea::resizeEvent(event);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // New texts in the cards may change the width they need.
+        if (watched == m_cardsPage && event->type() == QEvent::LayoutRequest)
+            arrangeCards();
+        return QScrollArea::eventFilter(watched, event);
+    }
+
+private:
+    int cardWidth(int position) const { return m_cards->itemAt(position)->minimumSize().width(); }
+
+    // The width of the cards row's page with the cards stacked, beside the
+    // other pages' widths.
+    int leastPagesWidth() const
+    {
+        auto *pages = qobject_cast<QStackedWidget *>(widget());
+        if (!pages || !m_cards)
+            return widget()->minimumSizeHint().width();
+        int least = 0;
+        for (int index = 0; index < pages->count(); ++index) {
+            QWidget *page = pages->widget(index);
+            if (page != m_cardsPage) {
+                least = std::max(least, page->minimumSizeHint().width());
+                continue;
+            }
+            QLayout *layout = page->layout();
+            int rows = std::max(cardWidth(0), cardWidth(1));
+            for (int item = 0; item < layout->count(); ++item) {
+                if (layout->itemAt(item)->layout() != m_cards)
+                    rows = std::max(rows, layout->itemAt(item)->minimumSize().width());
+            }
+            const QMargins margins = layout->contentsMargins();
+            least = std::max(least, rows + margins.left() + margins.right());
+        }
+        return least;
+    }
+
+    void arrangeCards()
+    {
+        if (!m_cards)
+            return;
+        const QMargins margins = m_cardsPage->layout()->contentsMargins();
+        const int sideBySide = cardWidth(0) + m_cards->spacing() + cardWidth(1) + margins.left() + margins.right();
+        // Measured as if the vertical scroll bar showed, so that its coming
+        // and going never flips the arrangement back and forth.
+        const int room = width() - verticalScrollBar()->sizeHint().width();
+        const auto direction = room >= sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+        if (m_cards->direction() != direction)
+            m_cards->setDirection(direction);
+    }
+
+    QWidget *m_cardsPage = nullptr;
+    QBoxLayout *m_cards = nullptr;
 };
 
 void copyToClipboard(const QString &text)
@@ -151,8 +225,10 @@ DetailComparisonWidget::DetailComparisonWidget(AnalyzerController *controller, Q
     scroller->setWidget(m_pages);
     outer->addWidget(scroller);
     m_pages->addWidget(makePlaceholderPage());
-    m_pages->addWidget(makeMatchPage());
+    QWidget *matchPage = makeMatchPage();
+    m_pages->addWidget(matchPage);
     m_pages->addWidget(makeTreeNodePage());
+    scroller->arrangeCardsOf(matchPage, matchPage->findChild<QBoxLayout *>(QStringLiteral("sideCards")));
 
     connect(m_controller, &AnalyzerController::selectionChanged, this, &DetailComparisonWidget::refreshFromSelection);
     connect(m_controller, &AnalyzerController::resultsChanged, this, &DetailComparisonWidget::refreshFromSelection);
@@ -196,9 +272,9 @@ DetailComparisonWidget::SideCard DetailComparisonWidget::makeSideCard(QWidget *p
     titleRow->addWidget(titleLabel);
     side.name = new QLabel(card);
     side.name->setFont(Theme::headlineFont());
-    // A long name is cut at the card's edge (the title names both in full)
-    // instead of widening the inspector.
+    // A long name wraps instead of widening the inspector.
     side.name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    side.name->setWordWrap(true);
     titleRow->addWidget(side.name, 1);
     layout->addLayout(titleRow);
 
@@ -253,25 +329,28 @@ QWidget *DetailComparisonWidget::makeMatchPage()
     m_matchTitle = new QLabel(page);
     m_matchTitle->setObjectName(QStringLiteral("matchTitle"));
     m_matchTitle->setFont(Theme::titleFont(2));
-    // Long names are cut at the edge (and shown whole as the tool tip).
+    // Long names wrap onto a second line instead of widening the inspector;
+    // the badges beside them keep their height, centred on the title.
     m_matchTitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_matchTitle->setWordWrap(true);
     header->addWidget(m_matchTitle, 1);
     m_scopeBadge = new QLabel(page);
     m_scopeBadge->setObjectName(QStringLiteral("scopeBadge"));
     m_scopeBadge->setFont(Theme::captionFont());
-    header->addWidget(m_scopeBadge);
+    header->addWidget(m_scopeBadge, 0, Qt::AlignVCenter);
     m_categoryBadge = new QLabel(page);
     m_categoryBadge->setObjectName(QStringLiteral("categoryBadge"));
     m_categoryBadge->setFont(Theme::captionFont());
-    header->addWidget(m_categoryBadge);
+    header->addWidget(m_categoryBadge, 0, Qt::AlignVCenter);
     m_similarity = new QLabel(page);
     m_similarity->setObjectName(QStringLiteral("similarity"));
     m_similarity->setFont(Theme::monospaceDigitsFont(-1));
-    header->addWidget(m_similarity);
+    header->addWidget(m_similarity, 0, Qt::AlignVCenter);
     layout->addLayout(header);
 
     const QString fileManager = platform::fileManagerDisplayName();
     auto *cards = new QHBoxLayout;
+    cards->setObjectName(QStringLiteral("sideCards"));
     cards->setSpacing(12);
     m_cardA = makeSideCard(page, fileManager, QStringLiteral("FOLDER A"), Theme::purple());
     m_cardB = makeSideCard(page, fileManager, QStringLiteral("FOLDER B"), Theme::blue());

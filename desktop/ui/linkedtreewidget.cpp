@@ -120,6 +120,8 @@ LinkedTreeWidget::LinkedTreeWidget(AnalyzerController *controller, QWidget *pare
     m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_tree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_tree->header()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
+    // Else Size, the last column, takes a share of the width that the paths need.
+    m_tree->header()->setStretchLastSection(false);
     m_tree->header()->setResizeContentsPrecision(kMeasuredContentRows);
     layout->addWidget(m_tree);
 

@@ -121,6 +121,7 @@ private slots:
     void tables();
     void filterAppliesToEveryTable();
     void folderPage();
+    void cardsStackInANarrowPane();
     void revealAndCopy_data();
     void revealAndCopy();
     void verification_data();
@@ -427,6 +428,39 @@ void DetailComparisonWidgetTest::folderPage()
     QCOMPARE(page(), 1);
     m_controller->setSelectedTreeNode(nullptr);
     QCOMPARE(page(), 0);
+}
+
+void DetailComparisonWidgetTest::cardsStackInANarrowPane()
+{
+    show(matchOf(folder("/media/A/Photos"), folder("/media/B/Pictures")));
+    QWidget *cardA = m_widget->findChild<QWidget *>(QStringLiteral("cardA"));
+    QWidget *cardB = m_widget->findChild<QWidget *>(QStringLiteral("cardB"));
+    // Every button of both cards lies whole inside the inspector.
+    const auto buttonsShowWhole = [this] {
+        for (QPushButton *button : m_widget->findChildren<QPushButton *>()) {
+            const QRect shown(button->mapTo(m_widget.get(), QPoint(0, 0)), button->size());
+            if (button->isVisibleTo(m_widget.get()) && button->parentWidget()->objectName().startsWith(QLatin1String("card"))
+                && shown.right() >= m_widget->width())
+                return false;
+        }
+        return true;
+    };
+    // Wide: side by side.
+    QTRY_COMPARE(cardB->y(), cardA->y());
+    QVERIFY(cardB->x() > cardA->x() + cardA->width());
+    QVERIFY(buttonsShowWhole());
+
+    // Narrower than both cards need: one above the other, and the inspector
+    // asks for no more width than that.
+    const int sideBySide = cardA->minimumSizeHint().width() + cardB->minimumSizeHint().width();
+    m_widget->resize(sideBySide, 600);
+    QTRY_VERIFY(cardB->y() > cardA->y() + cardA->height() - 1);
+    QCOMPARE(cardB->x(), cardA->x());
+    QVERIFY(m_widget->minimumSizeHint().width() < sideBySide);
+    QVERIFY(buttonsShowWhole());
+
+    m_widget->resize(1000, 600);
+    QTRY_COMPARE(cardB->y(), cardA->y());
 }
 
 void DetailComparisonWidgetTest::revealAndCopy_data()

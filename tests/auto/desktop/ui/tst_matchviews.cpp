@@ -8,6 +8,7 @@
 #include "palettes.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QLocale>
 #include <QSignalSpy>
@@ -134,6 +135,15 @@ void MatchViewsTest::linkedGroups()
     QCOMPARE(photosGroup->child(2)->text(0), QStringLiteral("\u27F7  Old/Photos"));
     QCOMPARE(photosGroup->child(2)->data(0, Qt::UserRole).toString(), matches[3].id.toString());
     QCOMPARE(photosGroup->child(2)->data(0, Qt::UserRole).toString().front(), QLatin1Char('{'));
+
+    // The paths take the width that Relation and Size, fitted to their
+    // texts, leave.
+    linked.resize(600, 400);
+    linked.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&linked));
+    const QHeaderView *header = tree->header();
+    QCOMPARE(header->sectionSize(0), tree->viewport()->width() - header->sectionSize(1) - header->sectionSize(2));
+    QVERIFY(header->sectionSize(2) < header->sectionSize(0) / 2);
 
     QTreeWidgetItem *musicGroup = tree->topLevelItem(1);
     QCOMPARE(musicGroup->text(1), QStringLiteral("1 linked match"));
