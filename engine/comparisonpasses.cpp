@@ -110,7 +110,11 @@ void acceptPartialCandidates(const std::vector<NodePair> &candidates, const Fold
                              const FolderTree &secondTree, const AnalyzerSettings &settings, bool examples,
                              MatchScope scope, const std::atomic<bool> *cancelled, IsOpen isOpen, Accept accept)
 {
-    constexpr std::size_t kBatch = 128;
+    // Each batch costs two rounds of waking the pool, so batches are large;
+    // whole-folder verdicts, which may cost much, stay fewer per batch, so
+    // that little is spent on pairs an earlier one of the batch closes.
+    constexpr std::size_t kBatch = 512;
+    constexpr std::size_t kWholeBatch = 128;
     const bool bothWays = &firstTree == &secondTree;
     const auto wholeFolders = [](const NodePair &pair) { return exceedsSample(*pair.first) || exceedsSample(*pair.second); };
     SampleCache samples(ComparisonEngine::kPartialSampleLimit, settings.ignoreHiddenAndSystemFiles);
@@ -139,6 +143,7 @@ void acceptPartialCandidates(const std::vector<NodePair> &candidates, const Fold
         nodes.clear();
         batchPairs.clear();
         std::size_t recorded = 0; // batch members entered in batchPairs
+        std::size_t wholeInBatch = 0;
         std::size_t end = next;
         for (; end < candidates.size() && batch.size() < kBatch; ++end) {
             const NodePair &pair = candidates[end];
@@ -146,6 +151,9 @@ void acceptPartialCandidates(const std::vector<NodePair> &candidates, const Fold
                 continue;
             const bool whole = wholeFolders(pair);
             if (whole) {
+                if (wholeInBatch == kWholeBatch)
+                    break;
+                ++wholeInBatch;
                 for (; recorded < batch.size(); ++recorded) {
                     const NodePair &member = candidates[batch[recorded].position];
                     batchPairs[member.first->relativePathFromRoot].insert(member.second->relativePathFromRoot);
