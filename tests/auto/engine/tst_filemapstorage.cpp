@@ -17,8 +17,10 @@ namespace {
 
 // Bytes requested through operator new while counting is on, and of those
 // the ones not yet freed; the hash allocates its tables and entry blocks that
-// way. A block's size is kept in front of it so that a free knows it.
-std::atomic<bool> countingAllocations{false};
+// way. A block's size is kept in front of it so that a free knows it. Only
+// the thread that fills the map counts: the test library's own threads
+// allocate at times of their own.
+thread_local bool countingAllocations = false;
 std::atomic<std::size_t> allocatedBytes{0};
 std::atomic<std::size_t> liveBytes{0};
 
@@ -29,7 +31,7 @@ struct alignas(std::max_align_t) BlockHeader {
 
 void *allocate(std::size_t size)
 {
-    const bool counting = countingAllocations.load(std::memory_order_relaxed);
+    const bool counting = countingAllocations;
     if (counting) {
         allocatedBytes.fetch_add(size, std::memory_order_relaxed);
         liveBytes.fetch_add(size, std::memory_order_relaxed);
@@ -145,14 +147,14 @@ std::size_t fillCounting(FileMap &map, const PreparedFiles &files, bool reserve,
 {
     allocatedBytes.store(0);
     liveBytes.store(0);
-    countingAllocations.store(true);
+    countingAllocations = true;
     if (reserve)
         map.reserve(qsizetype(files.names.size()));
     qv::fileMapEntriesHint = hint;
     for (std::size_t i = 0; i < files.names.size(); ++i)
         map.emplace(files.names[i], files.items[i]);
     qv::fileMapEntriesHint = 0;
-    countingAllocations.store(false);
+    countingAllocations = false;
     return liveBytes.load();
 }
 
