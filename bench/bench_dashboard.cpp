@@ -86,6 +86,8 @@ public:
         m_timings.emplace_back(action, timer.nsecsElapsed() / 1e6);
     }
 
+    void record(const QString &action, double ms) { m_timings.emplace_back(action, ms); }
+
 private:
     Timings &m_timings;
 };
@@ -116,8 +118,19 @@ bool runOnce(Timings &timings)
 
     const QStringList layouts{"Decision Studio", "Linked Tree", "Single Tree", "Match List", "Dual Tree"};
     for (const QString &layout : layouts) {
+        QElapsedTimer sinceClick;
+        sinceClick.start();
         run.time(QStringLiteral("switching to %1").arg(layout), &dashboard,
                  [&] { QTest::mouseClick(buttonWithText(&dashboard, layout), Qt::LeftButton); });
+        if (layout == QLatin1String("Decision Studio")) {
+            // The studio fills its queue in slices, one per turn of the event
+            // loop; the window answers between them.
+            auto *queue = dashboard.findChild<QWidget *>(QStringLiteral("decisionStudioView"))->findChild<QListWidget *>();
+            while (queue->count() < benchdata::kMatches)
+                QCoreApplication::processEvents();
+            run.record(QStringLiteral("  ... until its queue holds every match (not a pause)"),
+                       sinceClick.nsecsElapsed() / 1e6);
+        }
     }
 
     auto *search = dashboard.findChild<QLineEdit *>(QStringLiteral("searchBox"));
@@ -196,7 +209,10 @@ int main(int argc, char **argv)
         for (std::size_t i = 0; i < best.size() && i < timings.size(); ++i)
             best[i].second = std::min(best[i].second, timings[i].second);
     }
-    for (const auto &[action, ms] : best)
-        std::printf("%-62s %8.1f ms%s\n", qPrintable(action), ms, ms < kGoalMs ? "" : "   (over 200 ms)");
+    for (const auto &[action, ms] : best) {
+        // A line of dots continues the action above it while the window answers.
+        const bool pause = !action.startsWith(QLatin1String("  ..."));
+        std::printf("%-62s %8.1f ms%s\n", qPrintable(action), ms, !pause || ms < kGoalMs ? "" : "   (over 200 ms)");
+    }
     return 0;
 }
