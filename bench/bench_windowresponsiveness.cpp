@@ -28,6 +28,9 @@
 #include <ctime>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using qv::AnalysisPhase;
 
 namespace {
@@ -52,21 +55,28 @@ const char *phaseName(AnalysisPhase phase)
 }
 
 // Milliseconds this thread has run, and waited to run, since it started.
+// The file is opened once, by the thread it describes, and read again at
+// every tick: opening a file while the scan's threads hold thousands of
+// folders open can wait for the kernel to grow the process's descriptor
+// table, and that wait would be the benchmark's own.
 struct ThreadTimes {
     double running = 0.0;
     double waiting = 0.0;
 
     static ThreadTimes now()
     {
+        static const int stats = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
         ThreadTimes times;
-        if (FILE *stats = std::fopen("/proc/thread-self/schedstat", "r")) {
+        char text[128];
+        const ssize_t length = stats >= 0 ? ::pread(stats, text, sizeof text - 1, 0) : -1;
+        if (length > 0) {
+            text[length] = '\0';
             unsigned long long ran = 0;
             unsigned long long waited = 0;
-            if (std::fscanf(stats, "%llu %llu", &ran, &waited) == 2) {
+            if (std::sscanf(text, "%llu %llu", &ran, &waited) == 2) {
                 times.running = ran / 1e6;
                 times.waiting = waited / 1e6;
             }
-            std::fclose(stats);
         }
         return times;
     }

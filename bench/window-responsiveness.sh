@@ -8,20 +8,39 @@
 # the longest gap between two ticks of a 10 ms timer on the GUI thread during
 # the run (goal: under 50 ms) and how often the overlay's figures changed.
 # QV_BENCH_GAPS=1 lists every gap over 50 ms. The load average is printed
-# first: on a busy machine the gaps say more about the machine.
+# first: on a busy machine the gaps say more about the machine. Beside each
+# analysis, find's walk of the same roots, cache warm, shows what a bare
+# listing of them takes.
+#
+#     bash bench/window-responsiveness.sh ROOT [ROOT_B]   an existing tree instead
 set -euo pipefail
 bench_trees=()
 # shellcheck source=bench/bench-setup.sh
 source "$(dirname "$0")/bench-setup.sh"
-size="${1:-1000000}"
-bench_prepare tree "findutils" "$size"
-tree="${bench_trees[0]}"
-bench_prepare pair "findutils" "$size"
-pair="${bench_trees[0]}"
-
 gaps=()
 [ -n "${QV_BENCH_GAPS:-}" ] && gaps=(--gaps)
+
+# measure ROOT [ROOT_B]: find's walk (cache warm), then one analysis from the window.
+measure() {
+    find "$@" >/dev/null
+    local began entries
+    began=$(date +%s.%N)
+    entries=$(find "$@" | wc -l)
+    echo "find: $entries entries in $(echo "$(date +%s.%N) - $began" | bc -l | cut -c1-5) s"
+    build/release/bench/bench_windowresponsiveness "${gaps[@]}" "$@"
+}
+
+if [ $# -ge 1 ] && [ -d "$1" ]; then
+    bench_prepare tree "findutils bc" "" >/dev/null
+    echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
+    measure "$@"
+    exit 0
+fi
+size="${1:-1000000}"
+bench_prepare tree "findutils bc" "$size"
+tree="${bench_trees[0]}"
+bench_prepare pair "findutils bc" "$size"
+pair="${bench_trees[0]}"
 echo "load average: $(cut -d' ' -f1-3 /proc/loadavg) on $(nproc) processors"
-for root in "$tree" "$pair/A" "$pair/B"; do find "$root" >/dev/null; done
-build/release/bench/bench_windowresponsiveness "${gaps[@]}" "$tree"
-build/release/bench/bench_windowresponsiveness "${gaps[@]}" "$pair/A" "$pair/B"
+measure "$tree"
+measure "$pair/A" "$pair/B"
