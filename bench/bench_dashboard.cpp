@@ -46,10 +46,12 @@ namespace {
 
 constexpr double kGoalMs = 200.0;
 
-// Everything the action left to the event loop, then one paint of the window.
+// Everything the action left to the event loop (the dual tree opens its
+// matched chains in two turns after a rebuild), then one paint of the window.
 void settle(QWidget *window)
 {
-    QCoreApplication::processEvents();
+    for (int turn = 0; turn < 3; ++turn)
+        QCoreApplication::processEvents();
     window->repaint();
     QCoreApplication::processEvents();
 }

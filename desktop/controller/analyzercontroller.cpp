@@ -289,6 +289,12 @@ std::shared_ptr<HierarchyTreeNode> AnalyzerController::treeRootB() const
     return TreeHierarchyBuilder::filterTree(fullTreeRootB, showUniqueFolders, searchQuery);
 }
 
+HierarchyTrees AnalyzerController::treeRoots() const
+{
+    return TreeHierarchyBuilder::filterTrees(HierarchyTrees{fullTreeRootA, fullTreeRootB}, showUniqueFolders,
+                                             searchQuery);
+}
+
 std::shared_ptr<HierarchyTreeNode> AnalyzerController::activeTreeRoot() const
 {
     if (mode == AnalysisMode::DualVolume && treePerspective == TreePerspective::SourceB)

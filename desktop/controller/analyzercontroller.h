@@ -90,6 +90,8 @@ public:
     void rebuildTrees();
     std::shared_ptr<HierarchyTreeNode> treeRootA() const;
     std::shared_ptr<HierarchyTreeNode> treeRootB() const;
+    // Both, filtered side by side.
+    HierarchyTrees treeRoots() const;
     std::shared_ptr<HierarchyTreeNode> activeTreeRoot() const;
 
     // Filtered matches and groups; the references stay valid until the next rebuild.

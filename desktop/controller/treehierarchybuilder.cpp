@@ -2,6 +2,7 @@
 
 #include "searchtext.h"
 #include "analysisthreadpool.h"
+#include "parallelrun.h"
 
 #include <QFuture>
 #include <QHash>
@@ -9,6 +10,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace qv {
 
@@ -102,35 +105,145 @@ std::shared_ptr<HierarchyTreeNode> buildNode(const FolderNode &record, const Bui
     return node;
 }
 
-std::shared_ptr<HierarchyTreeNode> filterNode(const std::shared_ptr<HierarchyTreeNode> &node,
-                                              bool showUniqueFolders, const QString &query)
+struct FilterRule {
+    bool showUniqueFolders;
+    QString query;
+};
+
+using NodePtr = std::shared_ptr<HierarchyTreeNode>;
+
+// The copy of `node` with `keptChildren`, or null when the rule drops it.
+NodePtr keepOrDrop(const HierarchyTreeNode &node, QList<NodePtr> &&keptChildren, const FilterRule &rule)
 {
-    QList<std::shared_ptr<HierarchyTreeNode>> keptChildren;
-    for (const auto &child : node->children) {
-        if (auto kept = filterNode(child, showUniqueFolders, query))
-            keptChildren.append(std::move(kept));
-    }
     const bool childKept = !keptChildren.isEmpty();
-    const bool relevant = showUniqueFolders || childKept
-                          || node->status.kind != TreeStatusKind::Unique;
+    const bool relevant = rule.showUniqueFolders || childKept || node.status.kind != TreeStatusKind::Unique;
     // The texts are searched only when the answer depends on them.
     if (!relevant)
         return nullptr;
-    if (!childKept && !loweredContains(node->name, query)
-        && !loweredContains(node->relativePath, query))
+    if (!childKept && !loweredContains(node.name, rule.query) && !loweredContains(node.relativePath, rule.query))
         return nullptr;
-
-    auto copy = std::make_shared<HierarchyTreeNode>();
-    copy->id = node->id;
-    copy->name = node->name;
-    copy->relativePath = node->relativePath;
-    copy->absolutePath = node->absolutePath;
-    copy->fileCount = node->fileCount;
-    copy->totalSize = node->totalSize;
-    copy->status = node->status;
-    copy->match = node->match;
+    // Copied whole in one go (the child list only gains a reference), then
+    // given the kept children in place of the original ones.
+    auto copy = std::make_shared<HierarchyTreeNode>(node);
     copy->children = std::move(keptChildren);
     return copy;
+}
+
+NodePtr filterNode(const HierarchyTreeNode &node, const FilterRule &rule)
+{
+    QList<NodePtr> keptChildren;
+    for (const NodePtr &child : node.children) {
+        if (NodePtr kept = filterNode(*child, rule)) {
+            if (keptChildren.isEmpty())
+                keptChildren.reserve(node.children.size());
+            keptChildren.append(std::move(kept));
+        }
+    }
+    return keepOrDrop(node, std::move(keptChildren), rule);
+}
+
+// A large tree is filtered in pieces side by side: the subtrees at one depth
+// below the root (the first depth with at least kWantedPieces folders, at
+// most kDeepestSplit) are filtered on the analysis pool and the calling
+// thread, then the few folders above them are judged on their results.
+constexpr qsizetype kWantedPieces = 64;
+constexpr int kDeepestSplit = 4;
+
+// One tree's split: the pieces in the order assemble() takes them back.
+class SplitTree {
+public:
+    SplitTree(const HierarchyTreeNode &root, const FilterRule &rule) : m_root(root), m_rule(rule)
+    {
+        std::vector<const HierarchyTreeNode *> level{&root};
+        while (qsizetype(level.size()) < kWantedPieces && m_splitDepth < kDeepestSplit) {
+            std::vector<const HierarchyTreeNode *> below;
+            for (const HierarchyTreeNode *node : level) {
+                for (const NodePtr &child : node->children)
+                    below.push_back(child.get());
+            }
+            if (below.empty())
+                break;
+            level = std::move(below);
+            ++m_splitDepth;
+        }
+        // A small tree is one piece, the root itself.
+        if (qsizetype(level.size()) < kWantedPieces) {
+            m_splitDepth = 0;
+            m_pieces.push_back(&root);
+        } else {
+            m_pieces.reserve(level.size());
+            collect(root, 0);
+        }
+        m_results.resize(m_pieces.size());
+    }
+
+    std::size_t pieceCount() const { return m_pieces.size(); }
+    // Each piece only reads its own const subtree and writes its own slot;
+    // its copies share the source's strings and lists, whose counts are atomic.
+    void filterPiece(std::size_t index) { m_results[index] = filterNode(*m_pieces[index], m_rule); }
+    NodePtr assemble()
+    {
+        m_nextResult = 0;
+        return assemble(m_root, 0);
+    }
+
+private:
+    void collect(const HierarchyTreeNode &node, int depth)
+    {
+        if (depth == m_splitDepth) {
+            m_pieces.push_back(&node);
+            return;
+        }
+        for (const NodePtr &child : node.children)
+            collect(*child, depth + 1);
+    }
+
+    // Visits the folders in the order collect() did.
+    NodePtr assemble(const HierarchyTreeNode &node, int depth)
+    {
+        if (depth == m_splitDepth)
+            return std::move(m_results[m_nextResult++]);
+        QList<NodePtr> keptChildren;
+        for (const NodePtr &child : node.children) {
+            if (NodePtr kept = assemble(*child, depth + 1))
+                keptChildren.append(std::move(kept));
+        }
+        return keepOrDrop(node, std::move(keptChildren), m_rule);
+    }
+
+    const HierarchyTreeNode &m_root;
+    const FilterRule &m_rule;
+    int m_splitDepth = 0;
+    std::vector<const HierarchyTreeNode *> m_pieces;
+    std::vector<NodePtr> m_results;
+    std::size_t m_nextResult = 0;
+};
+
+// Filters every given tree (null ones stay null) in one run over the pieces
+// of all of them.
+std::vector<NodePtr> filterInPieces(const std::vector<const HierarchyTreeNode *> &roots, const FilterRule &rule)
+{
+    std::vector<std::unique_ptr<SplitTree>> splits;
+    std::vector<std::pair<SplitTree *, std::size_t>> pieces;
+    for (const HierarchyTreeNode *root : roots) {
+        if (!root) {
+            splits.push_back(nullptr);
+            continue;
+        }
+        splits.push_back(std::make_unique<SplitTree>(*root, rule));
+        for (std::size_t piece = 0; piece < splits.back()->pieceCount(); ++piece)
+            pieces.emplace_back(splits.back().get(), piece);
+    }
+    if (!pieces.empty()) {
+        ParallelRun::run(pieces.size(), [&pieces](std::size_t index, bool) {
+            pieces[index].first->filterPiece(pieces[index].second);
+        });
+    }
+    std::vector<NodePtr> filtered;
+    filtered.reserve(splits.size());
+    for (const std::unique_ptr<SplitTree> &split : splits)
+        filtered.push_back(split ? split->assemble() : nullptr);
+    return filtered;
 }
 
 } // namespace
@@ -226,7 +339,16 @@ TreeHierarchyBuilder::filterTree(const std::shared_ptr<HierarchyTreeNode> &node,
 {
     if (!node)
         return nullptr;
-    return filterNode(node, showUniqueFolders, searchText.trimmed().toLower());
+    const FilterRule rule{showUniqueFolders, searchText.trimmed().toLower()};
+    return filterInPieces({node.get()}, rule).front();
+}
+
+HierarchyTrees TreeHierarchyBuilder::filterTrees(const HierarchyTrees &trees, bool showUniqueFolders,
+                                                 const QString &searchText)
+{
+    const FilterRule rule{showUniqueFolders, searchText.trimmed().toLower()};
+    std::vector<NodePtr> filtered = filterInPieces({trees.rootA.get(), trees.rootB.get()}, rule);
+    return HierarchyTrees{std::move(filtered[0]), std::move(filtered[1])};
 }
 
 } // namespace qv

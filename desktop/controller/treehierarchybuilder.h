@@ -38,6 +38,9 @@ public:
     static std::shared_ptr<HierarchyTreeNode>
     filterTree(const std::shared_ptr<HierarchyTreeNode> &node, bool showUniqueFolders,
                const QString &searchText);
+    // Both trees filtered so, side by side.
+    static HierarchyTrees filterTrees(const HierarchyTrees &trees, bool showUniqueFolders,
+                                      const QString &searchText);
 };
 
 } // namespace qv

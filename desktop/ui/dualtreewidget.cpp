@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -118,41 +119,44 @@ void DualTreeWidget::rebuildModels()
     }
     m_labelA->setText(sourceTitle(QStringLiteral("Source A"), m_controller->folderA));
     m_labelB->setText(sourceTitle(QStringLiteral("Source B"), m_controller->folderB));
-    m_modelA->setRootNode(m_controller->treeRootA());
-    m_modelB->setRootNode(m_controller->treeRootB());
-    expandMatched();
+    const HierarchyTrees trees = m_controller->treeRoots();
+    m_modelA->setRootNode(trees.rootA);
+    m_modelB->setRootNode(trees.rootB);
+    // The roots open at once; each tree's matched chains open in a turn of
+    // the event loop of their own, since laying out thousands of opened rows
+    // for both trees at once would hold the window up.
+    const quint64 generation = ++m_expandGeneration;
+    openRoot(m_treeA, m_modelA);
+    openRoot(m_treeB, m_modelB);
+    QTimer::singleShot(0, this, [this, generation] {
+        if (generation != m_expandGeneration)
+            return;
+        expandFolders(m_treeA, m_modelA->matchedChains());
+        QTimer::singleShot(0, this, [this, generation] {
+            if (generation == m_expandGeneration)
+                expandFolders(m_treeB, m_modelB->matchedChains());
+        });
+    });
+}
+
+void DualTreeWidget::openRoot(QTreeView *view, FolderTreeModel *model)
+{
+    if (model->rowCount() > 0)
+        view->expand(model->index(0, 0));
 }
 
 void DualTreeWidget::expandMatched()
 {
-    if (m_modelA->rowCount() > 0)
-        expandMatchedRecursive(m_treeA, m_modelA, m_modelA->index(0, 0));
-    if (m_modelB->rowCount() > 0)
-        expandMatchedRecursive(m_treeB, m_modelB, m_modelB->index(0, 0));
-}
-
-void DualTreeWidget::expandMatchedRecursive(QTreeView *view, FolderTreeModel *model, const QModelIndex &index)
-{
-    QModelIndexList opened;
-    collectMatchedChains(model, index, opened);
-    expandFolders(view, opened);
-}
-
-void DualTreeWidget::collectMatchedChains(FolderTreeModel *model, const QModelIndex &index, QModelIndexList &opened)
-{
-    if (!index.isValid())
-        return;
-    const auto kind = TreeStatusKind(index.data(FolderTreeModel::StatusKindRole).toInt());
-    if (kind != TreeStatusKind::ContainsMatches && index.parent().isValid())
-        return;
-    opened.append(index);
-    const int children = model->rowCount(index);
-    for (int row = 0; row < children; ++row)
-        collectMatchedChains(model, model->index(row, 0, index), opened);
+    // Whatever the last rebuild still meant to open is opened here.
+    ++m_expandGeneration;
+    expandFolders(m_treeA, m_modelA->matchedChains());
+    expandFolders(m_treeB, m_modelB->matchedChains());
 }
 
 void DualTreeWidget::collapseAll()
 {
+    // Nothing the last rebuild still meant to open opens after this.
+    ++m_expandGeneration;
     m_treeA->collapseAll();
     m_treeB->collapseAll();
     if (m_modelA->rowCount() > 0)

@@ -34,16 +34,16 @@ public slots:
     void onTreeASelected(const QModelIndex &current);
     void onTreeBSelected(const QModelIndex &current);
     // Opens every chain of folders that contain matches down to the matched
-    // folders, which stay closed; the roots are always open.
+    // folders, which stay closed; the roots are always open. A rebuild opens
+    // them so too, in the next turns of the event loop.
     void expandMatched();
     void collapseAll();
 
 private:
     QWidget *makeTreePane(QLabel *&label, QTreeView *&view, FolderTreeModel *model, const QString &title,
                           const QColor &color);
+    static void openRoot(QTreeView *view, FolderTreeModel *model);
     void highlightCounterpartInTree(QTreeView *view, FolderTreeModel *model, const QString &relativePath);
-    void expandMatchedRecursive(QTreeView *view, FolderTreeModel *model, const QModelIndex &index);
-    static void collectMatchedChains(FolderTreeModel *model, const QModelIndex &index, QModelIndexList &opened);
 
     AnalyzerController *m_controller;
     FolderTreeModel *m_modelA;
@@ -58,6 +58,9 @@ private:
     // Set while this widget moves a tree's current row itself, so that the
     // move is not taken for the user's selection.
     bool syncingSelection = false;
+    // Counts rebuilds and expand or collapse clicks: a rebuild's deferred
+    // opening of the matched chains only happens while it is the last.
+    quint64 m_expandGeneration = 0;
 };
 
 } // namespace qv::ui

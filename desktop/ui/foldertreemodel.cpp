@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QBrush>
 #include <QFont>
+#include <QVarLengthArray>
 
 namespace qv::ui {
 
@@ -42,58 +43,137 @@ FolderTreeModel::FolderTreeModel(QObject *parent)
 
 FolderTreeModel::~FolderTreeModel() = default;
 
-namespace {
-
-std::size_t countNodes(const HierarchyTreeNode &node)
-{
-    std::size_t count = 1;
-    for (const auto &child : node.children)
-        count += countNodes(*child);
-    return count;
-}
-
-} // namespace
-
 void FolderTreeModel::setRootNode(std::shared_ptr<HierarchyTreeNode> root)
 {
     beginResetModel();
     wrappersById.clear();
     wrappersByPath.clear();
-    wrappers.clear();
-    placedWrappers = 0;
+    indexed = false;
+    followsTree.reset();
+    rootWrapper.reset();
     rootNode = std::move(root);
     if (rootNode) {
-        const std::size_t count = countNodes(*rootNode);
-        wrappers.resize(count);
-        wrappersById.reserve(qsizetype(count));
-        wrappersByPath.reserve(qsizetype(count));
-        ItemWrapper &rootWrapper = wrappers[placedWrappers++];
-        rootWrapper.node = rootNode;
-        buildWrappers(&rootWrapper);
+        rootWrapper = std::make_unique<ItemWrapper>();
+        rootWrapper->node = rootNode;
+        rootWrapper->childCount = int(rootNode->children.size());
     }
     endResetModel();
 }
 
-void FolderTreeModel::buildWrappers(ItemWrapper *wrapper)
+void FolderTreeModel::wrapChildren(ItemWrapper *wrapper) const
 {
-    const HierarchyTreeNode &node = *wrapper->node;
-    wrappersById.insert(node.id, wrapper);
-    wrappersByPath.insert(node.relativePath, wrapper);
-    wrapper->firstChild = placedWrappers;
-    wrapper->childCount = std::size_t(node.children.size());
-    placedWrappers += wrapper->childCount;
-    for (std::size_t row = 0; row < wrapper->childCount; ++row) {
-        ItemWrapper &childWrapper = wrappers[wrapper->firstChild + row];
-        childWrapper.node = node.children.at(qsizetype(row));
-        childWrapper.parent = wrapper;
-        childWrapper.row = int(row);
-        buildWrappers(&childWrapper);
+    if (wrapper->children || wrapper->childCount == 0)
+        return;
+    const QList<std::shared_ptr<HierarchyTreeNode>> &nodes = wrapper->node->children;
+    wrapper->children = std::make_unique<ItemWrapper[]>(std::size_t(wrapper->childCount));
+    for (int row = 0; row < wrapper->childCount; ++row) {
+        ItemWrapper &made = wrapper->children[std::size_t(row)];
+        made.node = nodes.at(row);
+        made.parent = wrapper;
+        made.row = row;
+        made.childCount = int(made.node->children.size());
     }
 }
 
-const FolderTreeModel::ItemWrapper *FolderTreeModel::child(const ItemWrapper *parent, std::size_t row) const
+const FolderTreeModel::ItemWrapper *FolderTreeModel::child(const ItemWrapper *parent, int row) const
 {
-    return &wrappers[parent->firstChild + row];
+    // Wrappers are made on demand behind a const interface; the tree they
+    // wrap stays as it is.
+    auto *wrapper = const_cast<ItemWrapper *>(parent);
+    wrapChildren(wrapper);
+    return &wrapper->children[std::size_t(row)];
+}
+
+namespace {
+
+// `path` lies under `parentPath`: any non-empty path under the empty one,
+// else the parent's path, a "/" and more.
+bool liesUnder(QStringView path, QStringView parentPath)
+{
+    if (parentPath.isEmpty())
+        return !path.isEmpty();
+    return path.size() > parentPath.size() + 1 && path.startsWith(parentPath)
+           && path.at(parentPath.size()) == QLatin1Char('/');
+}
+
+bool idFollowsPath(const HierarchyTreeNode &node)
+{
+    if (node.relativePath.isEmpty())
+        return node.id == QLatin1String("root");
+    return node.id.size() == node.relativePath.size() + 1 && node.id.startsWith(QLatin1Char('/'))
+           && QStringView(node.id).mid(1) == node.relativePath;
+}
+
+bool followsTreeBelow(const HierarchyTreeNode &node)
+{
+    for (const std::shared_ptr<HierarchyTreeNode> &child : node.children) {
+        if (!liesUnder(child->relativePath, node.relativePath) || !idFollowsPath(*child) || !followsTreeBelow(*child))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool FolderTreeModel::pathsFollowTree() const
+{
+    if (!followsTree)
+        followsTree = rootNode && idFollowsPath(*rootNode) && followsTreeBelow(*rootNode);
+    return *followsTree;
+}
+
+const FolderTreeModel::ItemWrapper *FolderTreeModel::walkToPath(QStringView relativePath) const
+{
+    // Every folder's path is longer than its parent's, so the root is the
+    // only row that can have its own path; below it, of the children whose
+    // subtrees can hold the path, the later ones come later depth first.
+    auto *wrapper = rootWrapper.get();
+    if (!wrapper)
+        return nullptr;
+    if (wrapper->node->relativePath == relativePath)
+        return wrapper;
+    // Siblings may share a path, so a child that leads nowhere gives way to
+    // the one before it.
+    struct Step {
+        ItemWrapper *wrapper;
+        int nextRow;
+    };
+    QVarLengthArray<Step, 16> steps;
+    steps.append({wrapper, wrapper->childCount - 1});
+    while (!steps.isEmpty()) {
+        Step &step = steps.last();
+        if (step.nextRow < 0) {
+            steps.removeLast();
+            continue;
+        }
+        wrapChildren(step.wrapper);
+        ItemWrapper *candidate = &step.wrapper->children[std::size_t(step.nextRow--)];
+        const QString &path = candidate->node->relativePath;
+        if (path == relativePath)
+            return candidate;
+        if (liesUnder(relativePath, path))
+            steps.append({candidate, candidate->childCount - 1});
+    }
+    return nullptr;
+}
+
+void FolderTreeModel::indexAll() const
+{
+    if (indexed || !rootWrapper)
+        return;
+    indexed = true;
+    indexBelow(rootWrapper.get());
+}
+
+void FolderTreeModel::indexBelow(ItemWrapper *wrapper) const
+{
+    // Depth first in child order, so that of two nodes with one id or path
+    // the later one holds the entry.
+    wrappersById.insert(wrapper->node->id, wrapper);
+    wrappersByPath.insert(wrapper->node->relativePath, wrapper);
+    wrapChildren(wrapper);
+    for (int row = 0; row < wrapper->childCount; ++row)
+        indexBelow(&wrapper->children[std::size_t(row)]);
 }
 
 const FolderTreeModel::ItemWrapper *FolderTreeModel::wrapperOf(const QModelIndex &index)
@@ -116,6 +196,17 @@ std::shared_ptr<HierarchyTreeNode> FolderTreeModel::nodeForIndex(const QModelInd
 
 QModelIndex FolderTreeModel::indexForNodeId(const QString &id) const
 {
+    if (!rootWrapper)
+        return {};
+    if (pathsFollowTree()) {
+        // Ids and paths go one to one: the root's "root", any other "/path".
+        if (id == QLatin1String("root"))
+            return indexForWrapper(walkToPath(QStringView()), FolderColumn);
+        if (id.size() > 1 && id.startsWith(QLatin1Char('/')))
+            return indexForWrapper(walkToPath(QStringView(id).mid(1)), FolderColumn);
+        return {};
+    }
+    indexAll();
     return indexForWrapper(wrappersById.value(id), FolderColumn);
 }
 
@@ -123,20 +214,47 @@ QModelIndex FolderTreeModel::indexForRelativePath(const QString &relativePath) c
 {
     if (relativePath.isEmpty())
         return indexForNodeId(QStringLiteral("root"));
+    if (!rootWrapper)
+        return {};
+    if (pathsFollowTree())
+        return indexForWrapper(walkToPath(relativePath), FolderColumn);
+    indexAll();
     return indexForWrapper(wrappersByPath.value(relativePath), FolderColumn);
+}
+
+QModelIndexList FolderTreeModel::matchedChains() const
+{
+    QModelIndexList opened;
+    if (rootWrapper) {
+        opened.append(indexForWrapper(rootWrapper.get(), FolderColumn));
+        collectMatchedChains(rootWrapper.get(), opened);
+    }
+    return opened;
+}
+
+void FolderTreeModel::collectMatchedChains(ItemWrapper *wrapper, QModelIndexList &opened) const
+{
+    wrapChildren(wrapper);
+    for (int row = 0; row < wrapper->childCount; ++row) {
+        ItemWrapper *childWrapper = &wrapper->children[std::size_t(row)];
+        if (childWrapper->node->status.kind != TreeStatusKind::ContainsMatches)
+            continue;
+        opened.append(indexForWrapper(childWrapper, FolderColumn));
+        collectMatchedChains(childWrapper, opened);
+    }
 }
 
 QModelIndex FolderTreeModel::index(int row, int column, const QModelIndex &parent) const
 {
-    if (row < 0 || column < 0 || column >= ColumnCount || wrappers.empty())
+    if (row < 0 || column < 0 || column >= ColumnCount || !rootWrapper)
         return {};
     if (!parent.isValid())
-        return row == 0 ? indexForWrapper(&wrappers.front(), column) : QModelIndex();
+        return row == 0 ? indexForWrapper(rootWrapper.get(), column) : QModelIndex();
     // Only column 0 has children: a child's parent is always a column-0 index.
     const ItemWrapper *parentWrapper = wrapperOf(parent);
-    if (parent.column() != FolderColumn || std::size_t(row) >= parentWrapper->childCount)
+    if (parent.column() != FolderColumn || row >= parentWrapper->childCount)
         return {};
-    return indexForWrapper(child(parentWrapper, std::size_t(row)), column);
+    return indexForWrapper(child(parentWrapper, row), column);
 }
 
 QModelIndex FolderTreeModel::parent(const QModelIndex &index) const
@@ -149,13 +267,21 @@ QModelIndex FolderTreeModel::parent(const QModelIndex &index) const
 
 int FolderTreeModel::rowCount(const QModelIndex &parent) const
 {
-    if (wrappers.empty())
+    if (!rootWrapper)
         return 0;
     if (!parent.isValid())
         return 1;
     if (parent.column() != FolderColumn)
         return 0;
-    return int(wrapperOf(parent)->childCount);
+    return wrapperOf(parent)->childCount;
+}
+
+bool FolderTreeModel::hasChildren(const QModelIndex &parent) const
+{
+    // Asked by a view for every row it lays out: answered from the wrapper alone.
+    if (!parent.isValid())
+        return rootWrapper != nullptr;
+    return parent.column() == FolderColumn && wrapperOf(parent)->childCount > 0;
 }
 
 int FolderTreeModel::columnCount(const QModelIndex &) const

@@ -15,7 +15,7 @@
 
 #include <array>
 #include <memory>
-#include <vector>
+#include <optional>
 
 namespace qv::ui {
 
@@ -38,32 +38,54 @@ public:
 
     std::shared_ptr<HierarchyTreeNode> nodeForIndex(const QModelIndex &index) const;
     // Column-0 indexes; invalid when no row has that id or path. The empty
-    // path is the root's, found through its id "root".
+    // path is the root's, found through its id "root". Of several rows with
+    // one id or path, the last in depth-first order is found.
     QModelIndex indexForNodeId(const QString &id) const;
     QModelIndex indexForRelativePath(const QString &relativePath) const;
+    // Column-0 indexes, parents first: the root and every folder reached from
+    // it through folders that contain matched subfolders (the matched folders
+    // below such chains are not in it).
+    QModelIndexList matchedChains() const;
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &index) const override;
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    bool hasChildren(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
-    // One per node. All wrappers of a tree live in one array, and the
-    // children of a node lie side by side in it, in the node's child order.
+    // One per node, made only when a view (or a lookup) first reaches it: a
+    // node's wrapper makes the wrappers of all its children at once, in the
+    // node's child order, the first time one of them is asked for, and they
+    // stay where they are until the next tree (an index points at its
+    // wrapper). A large tree of which the view shows a few levels is so never
+    // wrapped whole.
     struct ItemWrapper {
         std::shared_ptr<HierarchyTreeNode> node;
         ItemWrapper *parent = nullptr;
         int row = 0;
-        std::size_t firstChild = 0;
-        std::size_t childCount = 0;
+        int childCount = 0;
+        // Null until made; then childCount of them.
+        std::unique_ptr<ItemWrapper[]> children;
     };
 
-    // Enters `wrapper` (already holding its node, parent and row) in both
-    // hashes, then places its children and builds them, depth first.
-    void buildWrappers(ItemWrapper *wrapper);
-    const ItemWrapper *child(const ItemWrapper *parent, std::size_t row) const;
+    void wrapChildren(ItemWrapper *wrapper) const;
+    const ItemWrapper *child(const ItemWrapper *parent, int row) const;
+    // Whether ids and paths follow the tree's shape, as the controller's trees
+    // do: each folder's path lies under its parent's ("a/b" under "a", any
+    // path under the empty one) and its id is the one its path gives ("root"
+    // for the empty path, else "/" and the path). Worked out once per tree.
+    bool pathsFollowTree() const;
+    // In such a tree: the last wrapper, depth first, with that path, found by
+    // following the path down from the root.
+    const ItemWrapper *walkToPath(QStringView relativePath) const;
+    // Wraps the whole tree and fills both lookup tables, once per tree, for
+    // trees whose paths do not follow their shape.
+    void indexAll() const;
+    void indexBelow(ItemWrapper *wrapper) const;
+    void collectMatchedChains(ItemWrapper *wrapper, QModelIndexList &opened) const;
     QModelIndex indexForWrapper(const ItemWrapper *wrapper, int column) const;
     static const ItemWrapper *wrapperOf(const QModelIndex &index);
     // The status icon of `kind`; painted once per kind and colour, since a
@@ -71,11 +93,13 @@ private:
     QIcon statusIcon(TreeStatusKind kind) const;
 
     std::shared_ptr<HierarchyTreeNode> rootNode;
-    // The root's wrapper is the first; empty without a tree.
-    std::vector<ItemWrapper> wrappers;
-    std::size_t placedWrappers = 0;
-    QHash<QString, ItemWrapper *> wrappersById;
-    QHash<QString, ItemWrapper *> wrappersByPath;
+    std::unique_ptr<ItemWrapper> rootWrapper;
+    // Unknown until the first lookup.
+    mutable std::optional<bool> followsTree;
+    // Filled by indexAll().
+    mutable bool indexed = false;
+    mutable QHash<QString, ItemWrapper *> wrappersById;
+    mutable QHash<QString, ItemWrapper *> wrappersByPath;
 
     struct PaintedIcon {
         QColor color;

@@ -2,7 +2,10 @@
 #include "controllertestdata.h"
 #include "treehierarchybuilder.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
+
+#include <iterator>
 
 using namespace qv;
 using testdata::dump;
@@ -32,6 +35,80 @@ struct DualFixture {
                 << match(a[7], a[5], MatchCategory::ExactDuplicate, MatchScope::InternalA);
     }
 };
+
+
+using NodePtr = std::shared_ptr<HierarchyTreeNode>;
+
+NodePtr treeNode(const QString &path, TreeStatusKind kind = TreeStatusKind::Unique, QList<NodePtr> children = {})
+{
+    auto n = std::make_shared<HierarchyTreeNode>();
+    n->id = TreeHierarchyBuilder::nodeIdFor(path);
+    n->relativePath = path;
+    n->name = path.isEmpty() ? QStringLiteral("Vol") : path.section(QLatin1Char('/'), -1);
+    n->status.kind = kind;
+    n->children = std::move(children);
+    return n;
+}
+
+// 70 top-level folders, enough for the filter to split the tree below its
+// root: f05 is matched, f10 holds a matched x beside a unique y, f20 and its
+// child "notes" are unique, the others are unique leaves.
+NodePtr wideTree()
+{
+    QList<NodePtr> top;
+    for (int i = 0; i < 70; ++i) {
+        const QString name = QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0'));
+        if (i == 5)
+            top << treeNode(name, TreeStatusKind::ExactMatch);
+        else if (i == 10)
+            top << treeNode(name, TreeStatusKind::ContainsMatches,
+                            {treeNode(name + QStringLiteral("/x"), TreeStatusKind::Diverged),
+                             treeNode(name + QStringLiteral("/y"))});
+        else if (i == 20)
+            top << treeNode(name, TreeStatusKind::Unique, {treeNode(name + QStringLiteral("/Notes"))});
+        else
+            top << treeNode(name);
+    }
+    return treeNode(QString(), TreeStatusKind::ContainsMatches, top);
+}
+
+// The filter's rule, written plainly: a folder stays when a child stays, or
+// when it is relevant (unique ones only with the flag) and its name or
+// relative path holds the lowered, trimmed search text.
+NodePtr plainFilter(const NodePtr &node, bool showUnique, const QString &query)
+{
+    QList<NodePtr> kept;
+    for (const NodePtr &child : node->children) {
+        if (NodePtr copy = plainFilter(child, showUnique, query))
+            kept << copy;
+    }
+    const bool hit = node->name.toLower().contains(query) || node->relativePath.toLower().contains(query);
+    if (kept.isEmpty() && (!hit || (!showUnique && node->status.kind == TreeStatusKind::Unique)))
+        return nullptr;
+    auto copy = std::make_shared<HierarchyTreeNode>(*node);
+    copy->children = kept;
+    return copy;
+}
+
+// A tree of `count` folders with a seeded mix of kinds, names and depths.
+NodePtr generatedTree(int count, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    NodePtr root = treeNode(QString(), TreeStatusKind::ContainsMatches);
+    QList<NodePtr> parents{root};
+    static const TreeStatusKind kinds[] = {TreeStatusKind::Unique, TreeStatusKind::Unique, TreeStatusKind::Unique,
+                                           TreeStatusKind::ExactMatch, TreeStatusKind::Diverged,
+                                           TreeStatusKind::ContainsMatches, TreeStatusKind::Superset};
+    for (int i = 1; i < count; ++i) {
+        NodePtr parent = parents.at(random.bounded(int(parents.size())));
+        const QString name = QStringLiteral("%1n%2").arg(i % 3 == 0 ? QStringLiteral("Sub") : QStringLiteral("d")).arg(i);
+        const QString path = parent->relativePath.isEmpty() ? name : parent->relativePath + QLatin1Char('/') + name;
+        NodePtr child = treeNode(path, kinds[random.bounded(int(std::size(kinds)))]);
+        parent->children << child;
+        parents << child;
+    }
+    return root;
+}
 
 } // namespace
 
@@ -209,6 +286,74 @@ private slots:
         QCOMPARE(dump(controller.fullTreeRootA).size(), f.a.size());
         if (filtered)
             QVERIFY(filtered != controller.fullTreeRootA);
+    }
+
+    void wideTreeFilteredInPieces_data()
+    {
+        QTest::addColumn<bool>("showUnique");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("matched folders only") << false << QString()
+            << QStringList{"root contains [] 0", "  /f05 exact [] 0", "  /f10 contains [] 0",
+                           "    /f10/x diverged [] 0"};
+        QTest::newRow("search in a piece") << false << QStringLiteral(" F10/X ")
+            << QStringList{"root contains [] 0", "  /f10 contains [] 0", "    /f10/x diverged [] 0"};
+        QTest::newRow("unique hit hidden") << false << QStringLiteral("notes") << QStringList();
+        QTest::newRow("unique hit shown") << true << QStringLiteral("notes")
+            << QStringList{"root contains [] 0", "  /f20 unique [] 0", "    /f20/Notes unique [] 0"};
+        QTest::newRow("relative paths hit below") << true << QStringLiteral("f2")
+            << QStringList{"root contains [] 0", "  /f20 unique [] 0", "    /f20/Notes unique [] 0",
+                           "  /f21 unique [] 0", "  /f22 unique [] 0", "  /f23 unique [] 0",
+                           "  /f24 unique [] 0", "  /f25 unique [] 0", "  /f26 unique [] 0",
+                           "  /f27 unique [] 0", "  /f28 unique [] 0", "  /f29 unique [] 0"};
+        QTest::newRow("the root's own name") << true << QStringLiteral("vol") << QStringList{"root contains [] 0"};
+    }
+
+    void wideTreeFilteredInPieces()
+    {
+        QFETCH(bool, showUnique);
+        QFETCH(QString, search);
+        QFETCH(QStringList, expected);
+        const NodePtr tree = wideTree();
+        QCOMPARE(dump(TreeHierarchyBuilder::filterTree(tree, showUnique, search)), expected);
+        // Both sides at once give each the same.
+        const HierarchyTrees both = TreeHierarchyBuilder::filterTrees({tree, wideTree()}, showUnique, search);
+        QCOMPARE(dump(both.rootA), expected);
+        QCOMPARE(dump(both.rootB), expected);
+        const HierarchyTrees onlyB = TreeHierarchyBuilder::filterTrees({nullptr, tree}, showUnique, search);
+        QVERIFY(!onlyB.rootA);
+        QCOMPARE(dump(onlyB.rootB), expected);
+    }
+
+    void generatedTreesFilterAsThePlainRule_data()
+    {
+        QTest::addColumn<int>("folders");
+        QTest::addColumn<bool>("showUnique");
+        QTest::addColumn<QString>("search");
+        for (const int folders : {40, 3000, 40000}) {
+            for (const bool showUnique : {false, true}) {
+                for (const QString &search : {QString(), QStringLiteral("sub"), QStringLiteral("n1"),
+                                              QStringLiteral("absent")}) {
+                    QTest::addRow("%d folders, unique %d, \"%s\"", folders, int(showUnique), qPrintable(search))
+                        << folders << showUnique << search;
+                }
+            }
+        }
+    }
+
+    void generatedTreesFilterAsThePlainRule()
+    {
+        QFETCH(int, folders);
+        QFETCH(bool, showUnique);
+        QFETCH(QString, search);
+        const NodePtr tree = generatedTree(folders, quint32(folders));
+        const NodePtr other = generatedTree(folders / 2 + 1, quint32(folders) + 1);
+        const QStringList expected = dump(plainFilter(tree, showUnique, search));
+        const QStringList expectedOther = dump(plainFilter(other, showUnique, search));
+        QCOMPARE(dump(TreeHierarchyBuilder::filterTree(tree, showUnique, search)), expected);
+        const HierarchyTrees both = TreeHierarchyBuilder::filterTrees({tree, other}, showUnique, search);
+        QCOMPARE(dump(both.rootA), expected);
+        QCOMPARE(dump(both.rootB), expectedOther);
     }
 
     void noMatchesMeansNoFilteredTree()

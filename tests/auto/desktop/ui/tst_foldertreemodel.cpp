@@ -49,6 +49,46 @@ NodePtr threeLevelTree()
     return node(QString(), TreeStatusKind::ContainsMatches, 2, QString(), {photos, music});
 }
 
+
+// A node whose id is the one the controller gives its path ("root", "/a/b").
+NodePtr pathNode(const QString &relativePath, TreeStatusKind kind = TreeStatusKind::Unique, QList<NodePtr> children = {})
+{
+    NodePtr n = node(relativePath, kind, 0, QString(), std::move(children));
+    n->id = relativePath.isEmpty() ? QStringLiteral("root") : QLatin1Char('/') + relativePath;
+    return n;
+}
+
+// Checks every row below `parent` against the node it shows, depth first.
+void compareWithTree(const FolderTreeModel &model, const QModelIndex &parent, const NodePtr &expected, int &rows)
+{
+    ++rows;
+    QCOMPARE(model.nodeForIndex(parent), expected);
+    QCOMPARE(model.rowCount(parent), int(expected->children.size()));
+    QCOMPARE(model.hasChildren(parent), !expected->children.isEmpty());
+    QCOMPARE(model.rowCount(parent.siblingAtColumn(1)), 0);
+    for (int row = 0; row < int(expected->children.size()); ++row) {
+        const QModelIndex child = model.index(row, 0, parent);
+        QCOMPARE(child.row(), row);
+        QCOMPARE(model.parent(child), parent);
+        QCOMPARE(model.parent(model.index(row, 4, parent)), parent);
+        compareWithTree(model, child, expected->children.at(row), rows);
+    }
+}
+
+NodePtr generatedPathTree(int count)
+{
+    QList<NodePtr> parents{pathNode(QString(), TreeStatusKind::ContainsMatches)};
+    for (int i = 1; i < count; ++i) {
+        // A fifth of the folders sit in the root, the rest three to a parent.
+        NodePtr parent = parents.at(i % 5 == 0 ? 0 : i / 3);
+        const QString name = QStringLiteral("d%1").arg(i);
+        parent->children << pathNode(parent->relativePath.isEmpty() ? name : parent->relativePath + QLatin1Char('/') + name,
+                                     i % 4 == 0 ? TreeStatusKind::ContainsMatches : TreeStatusKind::Unique);
+        parents << parent->children.last();
+    }
+    return parents.first();
+}
+
 } // namespace
 
 class FolderTreeModelTest : public QObject {
@@ -71,6 +111,10 @@ private slots:
     void lookups();
     void lookupsAfterReset();
     void invalidIndexes();
+    void rowsFollowTheTree();
+    void lookupsFindTheLastDepthFirst_data();
+    void lookupsFindTheLastDepthFirst();
+    void matchedChains();
 };
 
 void FolderTreeModelTest::modelTesterAcceptsTrees_data()
@@ -297,6 +341,113 @@ void FolderTreeModelTest::invalidIndexes()
     QVERIFY(!model.index(0, 5, root).isValid());
     QVERIFY(model.index(1, 4, root).isValid());
     QVERIFY(!model.data(QModelIndex()).isValid());
+}
+
+void FolderTreeModelTest::rowsFollowTheTree()
+{
+    FolderTreeModel model;
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    const NodePtr tree = generatedPathTree(2000);
+    model.setRootNode(tree);
+    // An index taken before any other row is made still points at its row
+    // once the whole tree has been made.
+    const QString deepPath = tree->children.at(0)->children.at(0)->relativePath;
+    QCOMPARE(deepPath, QStringLiteral("d1/d3"));
+    const QModelIndex deep = model.indexForRelativePath(deepPath);
+    QVERIFY(deep.isValid());
+    int rows = 0;
+    compareWithTree(model, model.index(0, 0), tree, rows);
+    QCOMPARE(rows, 2000);
+    QCOMPARE(model.nodeForIndex(deep), tree->children.at(0)->children.at(0));
+    QCOMPARE(model.index(0, 0, model.index(0, 0, model.index(0, 0))), deep);
+    QCOMPARE(model.indexForNodeId(QStringLiteral("/d1/d3")), deep);
+
+    // A reset to another tree and back answers from the new trees only.
+    model.setRootNode(threeLevelTree());
+    rows = 0;
+    compareWithTree(model, model.index(0, 0), model.nodeForIndex(model.index(0, 0)), rows);
+    QCOMPARE(rows, 5);
+    QVERIFY(!model.indexForRelativePath(QStringLiteral("d1")).isValid());
+    model.setRootNode(tree);
+    QCOMPARE(model.nodeForIndex(model.indexForRelativePath(deepPath)), tree->children.at(0)->children.at(0));
+}
+
+void FolderTreeModelTest::lookupsFindTheLastDepthFirst_data()
+{
+    QTest::addColumn<NodePtr>("root");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("id");
+    // The found row as its chain of rows from the root; empty when none.
+    QTest::addColumn<QList<int>>("rows");
+
+    // Ids follow paths; two sibling folders share the path "a".
+    const NodePtr twinA = pathNode(QString(), TreeStatusKind::ContainsMatches,
+                                   {pathNode(QStringLiteral("a"), TreeStatusKind::Unique, {pathNode(QStringLiteral("a/b"))}),
+                                    pathNode(QStringLiteral("a"), TreeStatusKind::Unique, {pathNode(QStringLiteral("a/c"))}),
+                                    pathNode(QStringLiteral("z"))});
+    QTest::newRow("shared path: the later sibling") << twinA << "a" << "/a" << QList<int>{0, 1};
+    QTest::newRow("only below the earlier twin") << twinA << "a/b" << "/a/b" << QList<int>{0, 0, 0};
+    QTest::newRow("only below the later twin") << twinA << "a/c" << "/a/c" << QList<int>{0, 1, 0};
+    QTest::newRow("last sibling") << twinA << "z" << "/z" << QList<int>{0, 2};
+    QTest::newRow("root") << twinA << "" << "root" << QList<int>{0};
+    QTest::newRow("no such path") << twinA << "a/d" << "/a/d" << QList<int>{};
+    QTest::newRow("prefix of a name is no parent") << twinA << "ab" << "/ab" << QList<int>{};
+    QTest::newRow("id without its slash") << twinA << "zz" << "z" << QList<int>{};
+    QTest::newRow("a bare slash") << twinA << "zz" << "/" << QList<int>{};
+
+    // Ids that are not "/" and the path, a folder named like the root's id,
+    // and paths that do not nest under their parents'.
+    const NodePtr loose = node(QString(), TreeStatusKind::ContainsMatches, 0, QString(),
+                               {node(QStringLiteral("x")), node(QStringLiteral("root"), TreeStatusKind::Unique, 0, QString(),
+                                                                {node(QStringLiteral("x")), node(QString())})});
+    QTest::newRow("loose: later of two paths") << loose << "x" << "x" << QList<int>{0, 1, 0};
+    QTest::newRow("loose: empty path is the last \"root\" id") << loose << "" << "root" << QList<int>{0, 1, 1};
+    QTest::newRow("loose: a folder named root") << loose << "root" << "" << QList<int>{0, 1};
+}
+
+void FolderTreeModelTest::lookupsFindTheLastDepthFirst()
+{
+    QFETCH(NodePtr, root);
+    QFETCH(QString, path);
+    QFETCH(QString, id);
+    QFETCH(QList<int>, rows);
+    FolderTreeModel model;
+    model.setRootNode(root);
+    QModelIndex expected;
+    for (const int row : rows)
+        expected = model.index(row, 0, expected);
+    QCOMPARE(model.indexForRelativePath(path), expected);
+    if (!id.isEmpty())
+        QCOMPARE(model.indexForNodeId(id), expected);
+    // The same once every row has been made.
+    int seen = 0;
+    compareWithTree(model, model.index(0, 0), root, seen);
+    QCOMPARE(model.indexForRelativePath(path), expected);
+    if (!id.isEmpty())
+        QCOMPARE(model.indexForNodeId(id), expected);
+}
+
+void FolderTreeModelTest::matchedChains()
+{
+    FolderTreeModel model;
+    QVERIFY(model.matchedChains().isEmpty());
+    // root contains / {Photos contains / {2019 exact, 2020 superset}, Music unique}
+    model.setRootNode(threeLevelTree());
+    const QModelIndex root = model.index(0, 0);
+    QCOMPARE(model.matchedChains(), (QModelIndexList{root, model.index(0, 0, root)}));
+
+    // A chain stops at the first folder that does not contain matches, even
+    // when one below it does; the root always opens.
+    const NodePtr tree = pathNode(QString(), TreeStatusKind::Unique,
+                                  {pathNode(QStringLiteral("a"), TreeStatusKind::ExactMatch,
+                                            {pathNode(QStringLiteral("a/b"), TreeStatusKind::ContainsMatches)}),
+                                   pathNode(QStringLiteral("c"), TreeStatusKind::ContainsMatches,
+                                            {pathNode(QStringLiteral("c/d"), TreeStatusKind::ContainsMatches,
+                                                      {pathNode(QStringLiteral("c/d/e"), TreeStatusKind::Diverged)}),
+                                             pathNode(QStringLiteral("c/f"), TreeStatusKind::Unique)})});
+    model.setRootNode(tree);
+    QCOMPARE(model.matchedChains(), (QModelIndexList{model.indexForRelativePath(QString()), model.indexForRelativePath(QStringLiteral("c")),
+                                                     model.indexForRelativePath(QStringLiteral("c/d"))}));
 }
 
 QTEST_MAIN(FolderTreeModelTest)

@@ -132,6 +132,9 @@ void FolderViewsTest::init()
     m_dual->resize(1200, 900);
     m_dual->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_dual.get()));
+    // B's matched chains open last, in a turn of the event loop after the
+    // rebuild: clicks land on the rows as they then stand.
+    QTRY_COMPARE(expandedPaths(tree("treeB")), (QStringList{"<root>", "Archive", "Archive/Old", "Scratch"}));
 }
 
 void FolderViewsTest::cleanup()
@@ -181,12 +184,14 @@ void FolderViewsTest::emptyResults()
 void FolderViewsTest::rebuildOpensMatchedChains()
 {
     // Unique folders are filtered out: A keeps root, Photos, Docs, Backup, Backup/Docs.
-    QCOMPARE(expandedPaths(tree("treeA")), (QStringList{"<root>", "Backup"}));
-    QCOMPARE(expandedPaths(tree("treeB")), (QStringList{"<root>", "Archive", "Archive/Old", "Scratch"}));
+    // The roots open at once, the chains in the next turns of the event loop.
+    QTRY_COMPARE(expandedPaths(tree("treeA")), (QStringList{"<root>", "Backup"}));
+    QTRY_COMPARE(expandedPaths(tree("treeB")), (QStringList{"<root>", "Archive", "Archive/Old", "Scratch"}));
     // Matched folders stay closed themselves, and a new tree starts over.
     tree("treeB")->collapseAll();
     m_controller->setSearchQuery(QStringLiteral("x"));
-    QCOMPARE(expandedPaths(tree("treeB")), (QStringList{"<root>", "Scratch"}));
+    QCOMPARE(expandedPaths(tree("treeB")), QStringList{"<root>"});
+    QTRY_COMPARE(expandedPaths(tree("treeB")), (QStringList{"<root>", "Scratch"}));
 
 }
 
@@ -234,6 +239,15 @@ void FolderViewsTest::collapseAllKeepsTheRootsOpen()
     QCOMPARE(expandedPaths(tree("treeB")), QStringList{"<root>"});
     QTest::mouseClick(expand, Qt::LeftButton);
     QCOMPARE(expandedPaths(tree("treeB")), (QStringList{"<root>", "Archive", "Archive/Old", "Scratch"}));
+
+    // A click on Collapse All right after a rebuild is not undone by the
+    // chains the rebuild was still to open.
+    m_controller->setSearchQuery(QStringLiteral("a"));
+    QTest::mouseClick(collapse, Qt::LeftButton);
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
+    QCOMPARE(expandedPaths(tree("treeA")), QStringList{"<root>"});
+    QCOMPARE(expandedPaths(tree("treeB")), QStringList{"<root>"});
 }
 
 void FolderViewsTest::crossVolumeCounterpart_data()
