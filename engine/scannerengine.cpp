@@ -1,5 +1,6 @@
 #include "scannerengine.h"
 
+#include "analysisthreadpool.h"
 #include "fingerprintgenerator.h"
 #include "parallelrun.h"
 #include "platform/platform.h"
@@ -15,10 +16,12 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace qv {
@@ -26,7 +29,7 @@ namespace qv {
 namespace {
 
 constexpr qint64 kProgressIntervalMs = 100;
-// Levels this large are merged, and aggregated in the fingerprint stage, on the pool.
+// Trees and levels this large are numbered, and aggregated in the fingerprint stage, on the pool.
 constexpr qsizetype kParallelLevelThreshold = 64;
 // Folder nodes draw their ids in runs of this many.
 constexpr std::size_t kNodeChunk = 1024;
@@ -135,7 +138,6 @@ struct Subfolder {
 // What listing one folder found.
 struct Listing {
     QHash<QString, FileItem> files;
-    std::vector<Subfolder> subfolders;
     qint64 bytes = 0;
     quint64 deviceNumber = 0;
     quint64 inodeNumber = 0;
@@ -161,12 +163,13 @@ struct PendingFile {
     bool hasOtherLinks = false;
 };
 
-// Lists one open folder into `out`. `afterFile` runs after each recorded file with
-// the folder's running file count and byte sum.
+// Lists one open folder into `out` and its subfolders into `subfolders`.
+// `afterFile` runs after each recorded file with the folder's running file
+// count and byte sum.
 template <typename AfterFile>
 void listFolder(const platform::DirectoryHandle &directory, const QString &absolutePath,
                 const QString &relativePath, bool skipHidden, const std::atomic<bool> &cancelled, Listing &out,
-                AfterFile &&afterFile)
+                std::vector<Subfolder> &subfolders, AfterFile &&afterFile)
 {
     // A subfolder's relative path and name are the end of its absolute path
     // and share its storage, as long as this folder's path ends in its own
@@ -204,14 +207,14 @@ void listFolder(const platform::DirectoryHandle &directory, const QString &absol
             if (!childPathsShareStorage) {
                 QString childName = name.toString();
                 QString childPath = childPathOf(relativePath, childName);
-                out.subfolders.push_back({std::move(childName), std::move(childPath), std::move(entry.absolutePath)});
+                subfolders.push_back({std::move(childName), std::move(childPath), std::move(entry.absolutePath)});
                 return;
             }
             const qsizetype childPathLength =
                 relativePath.isEmpty() ? name.size() : relativePath.size() + 1 + name.size();
-            out.subfolders.push_back({sharedSuffix(entry.absolutePath, name.size()),
-                                      sharedSuffix(entry.absolutePath, childPathLength),
-                                      std::move(entry.absolutePath)});
+            subfolders.push_back({sharedSuffix(entry.absolutePath, name.size()),
+                                  sharedSuffix(entry.absolutePath, childPathLength),
+                                  std::move(entry.absolutePath)});
             return;
         }
         bytes += entry.size;
@@ -251,10 +254,40 @@ void listFolder(const platform::DirectoryHandle &directory, const QString &absol
     keepRoom();
 }
 
-// One scan's working state and its steps: the tree is listed level by level
-// (all folders of one depth, then the next), each level's listings merged
-// straight into the result's nodes, then totals and fingerprints are
-// aggregated from the deepest level up, and finally every node is numbered.
+// One folder of the walk: what its parent's listing named, then what its own
+// listing found, until the tree is numbered and it becomes a node.
+struct WalkFolder {
+    QString name;
+    QString relativePath;
+    QString absolutePath;
+    Listing listing;
+    WalkFolder *parent = nullptr;
+    // The folder's subfolders, side by side in listing order.
+    WalkFolder *children = nullptr;
+    int childCount = 0;
+    // Open while subfolders have yet to open through it; `keptHandle` is set
+    // before any subfolder is handed out and not changed after.
+    platform::DirectoryHandle handle;
+    std::atomic<int> childrenToOpen{0};
+    bool keptHandle = false;
+};
+
+// Folders waiting to be listed, of one lane of the walk. Its thread takes the
+// newest, so it goes deep and keeps few handles open; an idle thread takes
+// the oldest, the shallowest, whose subtree is likely the largest.
+struct WalkLane {
+    std::mutex mutex;
+    std::deque<WalkFolder *> waiting;
+    // The subfolder arrays that this lane's listings made.
+    std::vector<std::unique_ptr<WalkFolder[]>> childArrays;
+};
+
+// One scan's working state and its steps: the tree is listed by every lane
+// at once, a folder as soon as its parent is listed, then numbered level by
+// level (the root, every folder of depth 1, and so on, each folder's children
+// side by side in listing order) into the result's nodes; then totals and
+// fingerprints are aggregated from the deepest level up, and finally every
+// node gets its id.
 class ScanRun {
 public:
     ScanRun(const QString &root, const QString &rootItemName, bool skipHidden, const std::atomic<bool> &cancelled,
@@ -262,33 +295,28 @@ public:
         : m_rootItemName(rootItemName), m_skipHidden(skipHidden), m_cancelled(cancelled), m_progress(progress),
           m_result(result), m_handleBudget(platform::spareDirectoryHandles())
     {
-        m_levelHandles.push_back(std::move(rootHandle));
-        // Nodes start as copies of an empty node, which skips the record's
-        // own id initializer and its draw from the system's source; each
-        // draws its id once the tree is complete.
-        m_folders.reserve(1024);
-        m_folders.append(emptyNode());
-        m_folders.back().path = root;
+        m_root.absolutePath = root;
+        m_root.handle = std::move(rootHandle);
         m_timer.start();
         m_counters.folders.store(1, std::memory_order_relaxed);
     }
 
-    // Lists and merges level after level until a level has no folders;
-    // false when cancelled.
+    // Lists the whole tree and numbers it into nodes; false when cancelled.
     bool listTree()
     {
-        while (!isCancelled()) {
-            const std::size_t begin = std::size_t(m_levelStart.back());
-            const std::size_t end = std::size_t(m_folders.size());
-            if (begin == end)
-                break;
-            std::vector<Listing> results = listLevel(begin, end - begin);
-            if (isCancelled())
-                break;
-            mergeLevel(begin, results);
-        }
-        m_parentHandles.clear();
-        m_levelHandles.clear();
+        const std::size_t lanes = std::size_t(std::max(analysisThreadPool()->maxThreadCount(), 1));
+        for (std::size_t i = 0; i < lanes; ++i)
+            m_lanes.push_back(std::make_unique<WalkLane>());
+        m_lanes.front()->waiting.push_back(&m_root);
+        m_waitingFolders.store(1, std::memory_order_relaxed);
+        m_outstanding.store(1, std::memory_order_relaxed);
+        ParallelRun::run(lanes, [&](std::size_t lane, bool onScanningThread) { walkLane(lane, onScanningThread); }, {});
+        if (!isCancelled())
+            numberLevels();
+        // What is left of the walk, handles and all, goes lane by lane.
+        ParallelRun::run(lanes, [&](std::size_t lane, bool) { m_lanes[lane]->childArrays.clear(); }, {});
+        m_lanes.clear();
+        m_root.handle = platform::DirectoryHandle();
         return !isCancelled();
     }
 
@@ -376,124 +404,265 @@ private:
         report(item, total, byteCount() + bytes);
     }
 
-    // Every folder of the level starting at `begin` is listed at once; a
-    // level may well be a handful of huge folders, so even two are shared
-    // out. Every folder below the root is opened through its parent's
-    // handle. The handles of folders with subfolders are kept from their own
-    // level's listing until the next level is listed, as many as the budget
-    // allows; the others' subfolders are opened by their paths.
-    std::vector<Listing> listLevel(std::size_t begin, std::size_t count)
+    // Takes folders to list, its lane's newest first, else another lane's
+    // oldest, until every folder of the tree is listed or the scan is
+    // cancelled. The scanning thread reports progress between folders.
+    void walkLane(std::size_t laneIndex, bool onScanningThread)
     {
-        m_levelHandles.resize(count);
-        std::vector<Listing> results(count);
-        const ParallelRun::Work listOne = [&](std::size_t index, bool onScanningThread) {
-            if (isCancelled())
-                return;
-            const FolderNode &folder = std::as_const(m_folders)[qsizetype(begin + index)];
-            Listing &out = results[index];
-            platform::DirectoryHandle &handle = m_levelHandles[index];
-            if (!handle.isOpen()) {
-                const int parent = m_links[begin + index].parent;
-                const platform::DirectoryHandle *parentHandle =
-                    parent < 0 ? nullptr : &m_parentHandles[std::size_t(parent) - m_parentLevelBegin];
-                handle = parentHandle && parentHandle->isOpen() ? platform::DirectoryHandle(*parentHandle, folder.name)
-                                                                : platform::DirectoryHandle(folder.path);
+        WalkLane &lane = *m_lanes[laneIndex];
+        while (!isCancelled()) {
+            WalkFolder *folder = takeOwn(lane);
+            if (!folder)
+                folder = takeOther(laneIndex);
+            if (!folder) {
+                if (m_outstanding.load(std::memory_order_acquire) == 0)
+                    return;
+                if (onScanningThread)
+                    reportWhileListing();
+                waitForFolders(onScanningThread);
+                continue;
             }
-            if (!handle.identify(out.deviceNumber, out.inodeNumber)) {
-                out.unread = true;
+            m_lastStarted.store(folder, std::memory_order_release);
+            listOne(*folder, lane, onScanningThread);
+            if (m_outstanding.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                const std::lock_guard<std::mutex> lock(m_idleMutex);
+                m_idle.notify_all();
                 return;
             }
-            if (onScanningThread && m_progress) {
-                const QString &item = itemOf(folder.relativePathFromRoot);
-                listFolder(handle, folder.path, folder.relativePathFromRoot, m_skipHidden, m_cancelled, out,
-                           [&](int files, qint64 bytes) { afterOwnFile(item, files, bytes); });
-            } else {
-                listFolder(handle, folder.path, folder.relativePathFromRoot, m_skipHidden, m_cancelled, out,
-                           [](int, qint64) {});
-            }
-            // A folder keeps its handle for its subfolders while the budget lasts.
-            if (out.subfolders.empty() || m_keptHandles.fetch_add(1, std::memory_order_relaxed) >= m_handleBudget) {
-                if (!out.subfolders.empty())
-                    m_keptHandles.fetch_sub(1, std::memory_order_relaxed);
-                handle = platform::DirectoryHandle();
-            }
-            m_counters.files.fetch_add(int(out.files.size()), std::memory_order_relaxed);
-            m_counters.bytes.fetch_add(out.bytes, std::memory_order_relaxed);
-            m_counters.folders.fetch_add(int(out.subfolders.size()), std::memory_order_relaxed);
-        };
-        ParallelRun::run(count, listOne, [&](std::size_t lastStarted) {
-            if (!m_progress)
-                return;
-            const qint64 now = m_timer.elapsed();
-            const int files = fileCount();
-            if (now - m_lastReportMs < kProgressIntervalMs || files <= m_filesAtLastReport)
-                return;
-            m_lastReportMs = now;
-            m_filesAtLastReport = files;
-            report(itemOf(std::as_const(m_folders)[qsizetype(begin + lastStarted)].relativePathFromRoot), files,
-                   byteCount());
-        });
-        return results;
+            if (onScanningThread)
+                reportWhileListing();
+        }
     }
 
-    // Merges the level in its own order: each folder's children become a
-    // run of the next level. The runs are placed first; a wide level then
-    // moves its listings into them on the pool.
-    void mergeLevel(std::size_t begin, std::vector<Listing> &results)
+    // Sleeps until folders are handed out or the walk is over. A thread that
+    // hands folders out and one that goes to sleep each first count what it
+    // does, then read the other's count, so one of them sees the other. The
+    // timeout is only a safety net, and keeps the scanning thread reporting.
+    void waitForFolders(bool onScanningThread)
     {
-        const std::size_t count = results.size();
-        const std::size_t end = begin + count;
-        // The parents' handles have served; this level's serve the next one.
-        for (const platform::DirectoryHandle &handle : m_parentHandles) {
-            if (handle.isOpen())
-                m_keptHandles.fetch_sub(1, std::memory_order_relaxed);
-        }
-        m_parentHandles = std::move(m_levelHandles);
-        m_levelHandles.clear();
-        m_parentLevelBegin = begin;
+        std::unique_lock<std::mutex> lock(m_idleMutex);
+        m_sleepers.fetch_add(1);
+        if (m_waitingFolders.load() == 0 && m_outstanding.load() != 0 && !isCancelled())
+            m_idle.wait_for(lock, onScanningThread ? std::chrono::milliseconds(20) : std::chrono::milliseconds(100));
+        m_sleepers.fetch_sub(1);
+    }
 
-        m_levelStart.push_back(int(end));
-        std::vector<std::size_t> runStart(count + 1);
-        runStart[0] = end;
-        for (std::size_t k = 0; k < count; ++k) {
-            runStart[k + 1] = runStart[k] + results[k].subfolders.size();
-            if (results[k].unread) {
-                ++m_result.unreadFolderCount;
-                if (m_result.firstUnreadFolderPaths.size() < ScannerEngine::kListedUnreadFolders)
-                    m_result.firstUnreadFolderPaths.append(std::as_const(m_folders)[qsizetype(begin + k)].path);
+    WalkFolder *takeOwn(WalkLane &lane)
+    {
+        const std::lock_guard<std::mutex> lock(lane.mutex);
+        if (lane.waiting.empty())
+            return nullptr;
+        WalkFolder *folder = lane.waiting.back();
+        lane.waiting.pop_back();
+        m_waitingFolders.fetch_sub(1, std::memory_order_relaxed);
+        return folder;
+    }
+
+    WalkFolder *takeOther(std::size_t laneIndex)
+    {
+        const std::size_t lanes = m_lanes.size();
+        for (std::size_t step = 1; step < lanes && m_waitingFolders.load(std::memory_order_relaxed) > 0; ++step) {
+            WalkLane &other = *m_lanes[(laneIndex + step) % lanes];
+            const std::lock_guard<std::mutex> lock(other.mutex);
+            if (other.waiting.empty())
+                continue;
+            WalkFolder *folder = other.waiting.front();
+            other.waiting.pop_front();
+            m_waitingFolders.fetch_sub(1, std::memory_order_relaxed);
+            return folder;
+        }
+        return nullptr;
+    }
+
+    // Lists one folder and hands its subfolders to its lane. A folder below
+    // the root opens through its parent's handle while the parent keeps one;
+    // a parent keeps its handle, while the budget lasts, until the last of
+    // its subfolders has opened through it, and the others' subfolders open
+    // by their paths.
+    void listOne(WalkFolder &folder, WalkLane &lane, bool onScanningThread)
+    {
+        Listing &out = folder.listing;
+        platform::DirectoryHandle &handle = folder.handle;
+        if (!handle.isOpen()) {
+            WalkFolder *parent = folder.parent;
+            if (parent && parent->keptHandle) {
+                handle = platform::DirectoryHandle(parent->handle, folder.name);
+                if (parent->childrenToOpen.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+                    parent->handle = platform::DirectoryHandle();
+                    m_keptHandles.fetch_sub(1, std::memory_order_relaxed);
+                }
+            } else {
+                handle = platform::DirectoryHandle(folder.absolutePath);
             }
         }
-        if (std::size_t(m_folders.capacity()) < runStart[count])
-            m_folders.reserve(qsizetype(std::max(runStart[count], std::size_t(m_folders.capacity()) * 2)));
-        m_folders.resize(qsizetype(runStart[count]), emptyNode());
-        m_links.resize(runStart[count]);
-        FolderNode *const nodes = m_folders.data();
-        auto mergeOne = [&](std::size_t k) {
-            Listing &listing = results[k];
-            FolderNode &folder = nodes[begin + k];
-            folder.descendantFiles = std::move(listing.files);
-            folder.subfolderCount = int(listing.subfolders.size());
-            folder.deviceNumber = listing.deviceNumber;
-            folder.inodeNumber = listing.inodeNumber;
-            // Counted here for the folder itself; its ancestors add it up.
-            folder.unreadFolderCount = listing.unread ? 1 : 0;
-            m_links[begin + k].ownBytes = listing.bytes;
-            m_links[begin + k].firstChild = int(runStart[k]);
-            FolderNode *next = nodes + runStart[k];
-            FolderLinks *nextLinks = m_links.data() + runStart[k];
-            for (Subfolder &child : listing.subfolders) {
-                next->name = std::move(child.name);
-                next->relativePathFromRoot = std::move(child.relativePath);
-                next->path = std::move(child.absolutePath);
-                (nextLinks++)->parent = int(begin + k);
-                ++next;
-            }
-        };
-        if (qsizetype(count) < kParallelLevelThreshold) {
-            for (std::size_t k = 0; k < count; ++k)
-                mergeOne(k);
+        if (!handle.identify(out.deviceNumber, out.inodeNumber)) {
+            out.unread = true;
+            handle = platform::DirectoryHandle();
+            return;
+        }
+        // The subfolders' list is kept per thread, taken out while in use, as
+        // the files' list is.
+        thread_local std::vector<Subfolder> spareSubfolders;
+        std::vector<Subfolder> subfolders = std::move(spareSubfolders);
+        subfolders.clear();
+        if (onScanningThread && m_progress) {
+            const QString &item = itemOf(folder.relativePath);
+            listFolder(handle, folder.absolutePath, folder.relativePath, m_skipHidden, m_cancelled, out, subfolders,
+                       [&](int files, qint64 bytes) { afterOwnFile(item, files, bytes); });
         } else {
-            ParallelRun::run(count, [&](std::size_t k, bool) { mergeOne(k); }, {});
+            listFolder(handle, folder.absolutePath, folder.relativePath, m_skipHidden, m_cancelled, out, subfolders,
+                       [](int, qint64) {});
+        }
+        m_counters.files.fetch_add(int(out.files.size()), std::memory_order_relaxed);
+        m_counters.bytes.fetch_add(out.bytes, std::memory_order_relaxed);
+        const std::size_t count = subfolders.size();
+        if (count == 0) {
+            spareSubfolders = std::move(subfolders);
+            handle = platform::DirectoryHandle();
+            return;
+        }
+        m_counters.folders.fetch_add(int(count), std::memory_order_relaxed);
+        std::unique_ptr<WalkFolder[]> children(new WalkFolder[count]);
+        for (std::size_t i = 0; i < count; ++i) {
+            Subfolder &found = subfolders[i];
+            children[i].name = std::move(found.name);
+            children[i].relativePath = std::move(found.relativePath);
+            children[i].absolutePath = std::move(found.absolutePath);
+            children[i].parent = &folder;
+        }
+        subfolders.clear();
+        // One huge folder should not leave its list behind in every thread.
+        if (subfolders.capacity() <= kKeptPendingFiles)
+            spareSubfolders = std::move(subfolders);
+        folder.children = children.get();
+        folder.childCount = int(count);
+        if (m_keptHandles.fetch_add(1, std::memory_order_relaxed) < m_handleBudget) {
+            folder.keptHandle = true;
+            folder.childrenToOpen.store(int(count), std::memory_order_relaxed);
+        } else {
+            m_keptHandles.fetch_sub(1, std::memory_order_relaxed);
+            handle = platform::DirectoryHandle();
+        }
+        m_outstanding.fetch_add(std::ptrdiff_t(count), std::memory_order_relaxed);
+        {
+            const std::lock_guard<std::mutex> lock(lane.mutex);
+            // Pushed last to first, so that the lane goes on with the first.
+            for (std::size_t i = count; i-- > 0;)
+                lane.waiting.push_back(&children[i]);
+        }
+        lane.childArrays.push_back(std::move(children));
+        m_waitingFolders.fetch_add(std::ptrdiff_t(count));
+        if (m_sleepers.load() > 0) {
+            const std::lock_guard<std::mutex> lock(m_idleMutex);
+            m_idle.notify_all();
+        }
+    }
+
+    // Throttled report from the scanning thread between folders, naming the
+    // folder that was started last.
+    void reportWhileListing()
+    {
+        if (!m_progress)
+            return;
+        const qint64 now = m_timer.elapsed();
+        const int files = fileCount();
+        if (now - m_lastReportMs < kProgressIntervalMs || files <= m_filesAtLastReport)
+            return;
+        m_lastReportMs = now;
+        m_filesAtLastReport = files;
+        report(itemOf(m_lastStarted.load(std::memory_order_acquire)->relativePath), files, byteCount());
+    }
+
+    // Numbers the listed tree level by level into nodes, in the order of a
+    // walk that lists one level after the other: each folder's subfolders
+    // become a run of the next level, in the order of its listing. A level's
+    // nodes are made from its parents' subfolder arrays, which then go, so
+    // that the walk's folders and the nodes are not all held at once.
+    void numberLevels()
+    {
+        // Where each node's subfolders are, read before their parents' arrays go.
+        struct Children {
+            WalkFolder *array = nullptr;
+            int count = 0;
+            int first = 0;
+        };
+        std::vector<WalkFolder *> order;
+        std::vector<Children> children;
+        const std::size_t expected = std::size_t(m_counters.folders.load(std::memory_order_relaxed));
+        order.reserve(expected);
+        children.reserve(expected);
+        order.push_back(&m_root);
+        for (std::size_t begin = 0; begin < order.size();) {
+            const std::size_t end = order.size();
+            for (std::size_t k = begin; k < end; ++k) {
+                WalkFolder *folder = order[k];
+                children.push_back({folder->children, folder->childCount, int(order.size())});
+                for (int c = 0; c < folder->childCount; ++c)
+                    order.push_back(folder->children + c);
+                if (folder->listing.unread) {
+                    ++m_result.unreadFolderCount;
+                    if (m_result.firstUnreadFolderPaths.size() < ScannerEngine::kListedUnreadFolders)
+                        m_result.firstUnreadFolderPaths.append(folder->absolutePath);
+                }
+            }
+            m_levelStart.push_back(int(end));
+            begin = end;
+        }
+        // Every array is some folder's children now, freed as its level is made.
+        for (const std::unique_ptr<WalkLane> &lane : m_lanes) {
+            for (std::unique_ptr<WalkFolder[]> &array : lane->childArrays)
+                static_cast<void>(array.release());
+            lane->childArrays.clear();
+        }
+        const std::size_t count = order.size();
+        m_links.resize(count);
+        // Nodes start as copies of an empty node, which skips the record's
+        // own id initializer and its draw from the system's source; each
+        // draws its id once the tree is complete.
+        m_folders.reserve(qsizetype(count));
+        m_folders.append(emptyNode());
+        FolderNode *const nodes = m_folders.data();
+        auto make = [&](std::size_t index, WalkFolder &folder) {
+            FolderNode &node = nodes[index];
+            node.name = std::move(folder.name);
+            node.relativePathFromRoot = std::move(folder.relativePath);
+            node.path = std::move(folder.absolutePath);
+            node.descendantFiles = std::move(folder.listing.files);
+            node.subfolderCount = children[index].count;
+            node.deviceNumber = folder.listing.deviceNumber;
+            node.inodeNumber = folder.listing.inodeNumber;
+            // Counted here for the folder itself; its ancestors add it up.
+            node.unreadFolderCount = folder.listing.unread ? 1 : 0;
+            m_links[index].ownBytes = folder.listing.bytes;
+            m_links[index].firstChild = children[index].first;
+        };
+        make(0, m_root);
+        m_links[0].parent = -1;
+        auto makeChildrenOf = [&](std::size_t parent) {
+            const Children &run = children[parent];
+            for (int c = 0; c < run.count; ++c) {
+                make(std::size_t(run.first + c), run.array[c]);
+                m_links[std::size_t(run.first + c)].parent = int(parent);
+            }
+            delete[] run.array;
+        };
+        for (std::size_t depth = 0; depth + 2 < m_levelStart.size(); ++depth) {
+            const std::size_t begin = std::size_t(m_levelStart[depth]);
+            const std::size_t end = std::size_t(m_levelStart[depth + 1]);
+            const std::size_t next = std::size_t(m_levelStart[depth + 2]);
+            m_folders.resize(qsizetype(next), emptyNode());
+            if (qsizetype(next - end) < kParallelLevelThreshold) {
+                for (std::size_t k = begin; k < end; ++k)
+                    makeChildrenOf(k);
+                continue;
+            }
+            constexpr std::size_t kParentRun = 64;
+            const std::size_t runs = (end - begin + kParentRun - 1) / kParentRun;
+            ParallelRun::run(runs, [&](std::size_t run, bool) {
+                const std::size_t first = begin + run * kParentRun;
+                for (std::size_t k = first; k < std::min(end, first + kParentRun); ++k)
+                    makeChildrenOf(k);
+            }, {});
         }
     }
 
@@ -546,13 +715,21 @@ private:
 
     const qsizetype m_handleBudget;
     std::atomic<qsizetype> m_keptHandles{0};
-    std::vector<platform::DirectoryHandle> m_levelHandles;
-    std::vector<platform::DirectoryHandle> m_parentHandles;
-    std::size_t m_parentLevelBegin = 0;
+
+    WalkFolder m_root;
+    std::vector<std::unique_ptr<WalkLane>> m_lanes;
+    // Folders handed out and not yet listed to their end.
+    std::atomic<std::ptrdiff_t> m_outstanding{0};
+    std::atomic<const WalkFolder *> m_lastStarted{&m_root};
+    std::mutex m_idleMutex;
+    std::condition_variable m_idle;
+    std::atomic<int> m_sleepers{0};
+    // Folders in the lanes, not yet taken.
+    std::atomic<std::ptrdiff_t> m_waitingFolders{0};
 
     // `m_levelStart[d]` is the index of the first folder of depth d.
     QList<FolderNode> m_folders;
-    std::vector<FolderLinks> m_links = std::vector<FolderLinks>(1);
+    std::vector<FolderLinks> m_links;
     std::vector<int> m_levelStart{0};
 
     QElapsedTimer m_timer;

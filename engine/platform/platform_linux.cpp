@@ -145,6 +145,30 @@ bool isDotOrDotDot(const char *name, std::size_t length)
     return name[0] == '.' && (length == 1 || (length == 2 && name[1] == '.'));
 }
 
+// The buffer that one listing reads its records into. A thread keeps one
+// between listings: a fresh one would be fresh pages, each a fault under the
+// process's memory-map lock for every folder. A listing started while the
+// thread's buffer is lent out gets one of its own.
+class ListingBuffer {
+public:
+    ListingBuffer() : m_buffer(std::move(spare())) {
+        if (!m_buffer)
+            m_buffer.reset(new char[kListingBufferSize]);
+    }
+    ~ListingBuffer() { spare() = std::move(m_buffer); }
+    ListingBuffer(const ListingBuffer &) = delete;
+    ListingBuffer &operator=(const ListingBuffer &) = delete;
+    char *get() const { return m_buffer.get(); }
+
+private:
+    static std::unique_ptr<char[]> &spare()
+    {
+        thread_local std::unique_ptr<char[]> kept;
+        return kept;
+    }
+    std::unique_ptr<char[]> m_buffer;
+};
+
 // Opens a directory by its path with `flags`, following links.
 int openDirectoryPath(const QString &path, int flags)
 {
@@ -221,7 +245,7 @@ ListingOutcome enumerateDirectoryFast(const DirectoryHandle &directoryHandle, co
     ListingOutcome outcome = ListingOutcome::Complete;
     // Where names go that are only lent to the callback.
     QString lentName;
-    const std::unique_ptr<char[]> buffer(new char[kListingBufferSize]);
+    const ListingBuffer buffer;
     for (;;) {
         if (cancelled.load(std::memory_order_relaxed))
             return ListingOutcome::Cancelled;
@@ -340,7 +364,7 @@ void SortedDirectoryListing::readAll(bool skipHidden)
     if (m_descriptor < 0)
         return;
     m_complete = true;
-    const std::unique_ptr<char[]> buffer(new char[kListingBufferSize]);
+    const ListingBuffer buffer;
     for (;;) {
         const ssize_t filled = ::getdents64(m_descriptor, buffer.get(), kListingBufferSize);
         if (filled < 0)
@@ -444,7 +468,16 @@ void expectHeapUse(std::size_t bytes)
     // of the thread's heap, which grows by the missing part in one step; freed
     // at once, it stays there as room. Topping up after about half of it is
     // used keeps the steps large and the room from running out in between.
-    constexpr std::size_t kRoom = 120 * 1024;
+    // That size starts at 128 KiB and rises to that of any mapped block freed,
+    // so one mapped block twice the room, freed once, makes room of 2 MiB fit.
+    constexpr std::size_t kRoom = 2 * 1024 * 1024;
+    static const bool roomFits = [] {
+        void *block = std::malloc(2 * kRoom);
+        asm volatile("" : : "r"(block) : "memory");
+        std::free(block);
+        return true;
+    }();
+    static_cast<void>(roomFits);
     thread_local std::size_t sinceTopUp = kRoom;
     sinceTopUp += bytes;
     if (sinceTopUp < kRoom / 2)
