@@ -15,6 +15,10 @@
 #include <utility>
 #include <vector>
 
+namespace qv {
+class FolderTree;
+}
+
 namespace qv::comparison {
 
 // An ordered pair of folders, by their positions in the caller's lists; (x, y)
@@ -28,64 +32,6 @@ struct PairKey {
     quint64 packed() const { return (quint64(quint32(first)) << 32) | quint32(second); }
 };
 
-// Folders of one list grouped under a text key (fingerprint or lower-cased
-// name), each group in input order and the groups in order of first
-// appearance. Groups are chains through one array, so building the index
-// costs one lookup per folder and no list per group.
-class GroupIndex {
-public:
-    struct Group {
-        int head = -1;
-        int tail = -1;
-        int size = 0;
-    };
-
-    explicit GroupIndex(qsizetype listSize) : m_next(std::size_t(listSize), -1) {}
-
-    void reserve(qsizetype groups)
-    {
-        m_numbers.reserve(groups);
-        m_groups.reserve(std::size_t(groups));
-    }
-
-    void add(const QString &key, int position)
-    {
-        int &number = m_numbers[key];
-        if (number == 0) {
-            m_groups.push_back(Group{position, position, 1});
-            number = int(m_groups.size());
-            return;
-        }
-        Group &group = m_groups[std::size_t(number - 1)];
-        m_next[std::size_t(group.tail)] = position;
-        group.tail = position;
-        ++group.size;
-    }
-
-    const Group *find(const QString &key) const
-    {
-        const auto it = m_numbers.constFind(key);
-        return it == m_numbers.constEnd() ? nullptr : &m_groups[std::size_t(it.value() - 1)];
-    }
-
-    // Groups in order of first appearance.
-    const std::vector<Group> &groups() const { return m_groups; }
-    int next(int position) const { return m_next[std::size_t(position)]; }
-
-    // The first `limit` members of a group.
-    void members(const Group &group, int limit, std::vector<int> &out) const
-    {
-        out.clear();
-        for (int position = group.head; position >= 0 && int(out.size()) < limit; position = next(position))
-            out.push_back(position);
-    }
-
-private:
-    QHash<QString, int> m_numbers; // key to its group's number + 1
-    std::vector<Group> m_groups;
-    std::vector<int> m_next;
-};
-
 // File names numbered in order of first sight, in an open-addressing table
 // of (hash check, number) whose names point into the folders' own file maps:
 // a look-up hashes the name once and copies nothing, and a slot takes eight
@@ -96,7 +42,7 @@ public:
     // most three quarters.
     explicit NameNumbers(qsizetype expected = 0) : m_seed(qGlobalQHashSeed())
     {
-        std::size_t size = 1024;
+        std::size_t size = 16;
         while (3 * size < 4 * (std::size_t(expected) + 1))
             size *= 2;
         m_slots.resize(size);
@@ -119,8 +65,9 @@ public:
         return slot.number;
     }
 
-    // -1 when the name was never inserted.
-    int find(const QString &name) const { return m_slots[probe(name, hashOf(name))].number; }
+    // -1 when the name was never inserted; `hash` is hashOf(name).
+    int find(const QString &name, std::size_t hash) const { return m_slots[probe(name, hash)].number; }
+    int find(const QString &name) const { return find(name, hashOf(name)); }
 
 private:
     struct Slot {
@@ -161,9 +108,72 @@ private:
     std::vector<const QString *> m_names;
 };
 
+// Folders of one list grouped under a text key (fingerprint or lower-cased
+// name), each group in input order and the groups in order of first
+// appearance. Groups are chains through one array and the keys are numbered
+// in a table of their hashes, computed beforehand (side by side, by the
+// caller), so building the index costs one probe per folder and no list per
+// group. The keys outlive the index.
+class GroupIndex {
+public:
+    struct Group {
+        int head = -1;
+        int tail = -1;
+        int size = 0;
+    };
+
+    // Room for `expected` keys without growing.
+    GroupIndex(qsizetype listSize, qsizetype expected) : m_numbers(expected), m_next(std::size_t(listSize), -1)
+    {
+        m_groups.reserve(std::size_t(expected));
+    }
+
+    std::size_t hashOf(const QString &key) const { return m_numbers.hashOf(key); }
+
+    // `hash` is hashOf(key).
+    void add(const QString &key, std::size_t hash, int position)
+    {
+        const int number = m_numbers.insert(key, hash);
+        if (number == int(m_groups.size())) {
+            m_groups.push_back(Group{position, position, 1});
+            return;
+        }
+        Group &group = m_groups[std::size_t(number)];
+        m_next[std::size_t(group.tail)] = position;
+        group.tail = position;
+        ++group.size;
+    }
+
+    const Group *find(const QString &key, std::size_t hash) const
+    {
+        const int number = m_numbers.find(key, hash);
+        return number < 0 ? nullptr : &m_groups[std::size_t(number)];
+    }
+
+    // Groups in order of first appearance.
+    const std::vector<Group> &groups() const { return m_groups; }
+    int next(int position) const { return m_next[std::size_t(position)]; }
+
+    // The first `limit` members of a group.
+    void members(const Group &group, int limit, std::vector<int> &out) const
+    {
+        out.clear();
+        for (int position = group.head; position >= 0 && int(out.size()) < limit; position = next(position))
+            out.push_back(position);
+    }
+
+private:
+    NameNumbers m_numbers; // key to its group's number
+    std::vector<Group> m_groups;
+    std::vector<int> m_next;
+};
+
 // The sampled file names (first keys of each folder's direct files) of a list
 // of folders, and for every name listed by few enough folders the positions
-// of those folders, ascending. The positions of all names live in one array.
+// of those folders, ascending. The names are split into shards by their hash,
+// each numbered and laid out on its own, so that the index is built side by
+// side on the analysis pool; within a shard the positions of all names live
+// in one array.
 class FileKeyIndex {
 public:
     // `members` are positions in `folders`; each lists its first
@@ -174,19 +184,74 @@ public:
     // or not listed at all.
     std::pair<const int *, const int *> positions(const QString &name) const
     {
-        const int number = m_numbers.find(name);
-        if (number < 0)
-            return {nullptr, nullptr};
-        const int *base = m_positions.data();
-        return {base + m_start[std::size_t(number)], base + m_start[std::size_t(number) + 1]};
+        const std::size_t hash = m_hasher.hashOf(name);
+        const std::size_t shard = shardOf(hash);
+        return positionsOf(shard, m_shards[shard].numbers.find(name, hash));
+    }
+
+    // The member's keys are numbered from keysBegin(member) up to
+    // keysBegin(member + 1), in the order of its file map.
+    qsizetype keysBegin(std::size_t member) const { return m_firstKey[member]; }
+    // What positions() gives for the key's own name, without hashing it.
+    std::pair<const int *, const int *> positionsOfKey(qsizetype key) const
+    {
+        const quint32 ref = m_keyRefs[std::size_t(key)];
+        return positionsOf(ref >> kNumberBits, int(ref & ((quint32(1) << kNumberBits) - 1)));
     }
 
 private:
-    NameNumbers m_numbers;
-    // Listings per name, counted up to a bound above the frequency limit.
-    std::vector<quint8> m_frequency;
-    std::vector<int> m_start;
-    std::vector<int> m_positions;
+    // A shard numbers at most 2^26 names, far more than any list's keys.
+    static constexpr int kNumberBits = 26;
+    static constexpr int kShardBits = 6;
+    // The top bits of the hash, which the shard's own table does not use
+    // for its slots while it stays below 2^58 of them.
+    static std::size_t shardOf(std::size_t hash) { return hash >> (sizeof(std::size_t) * 8 - kShardBits); }
+
+    struct Shard {
+        NameNumbers numbers;
+        std::vector<int> start;
+        std::vector<int> positions;
+    };
+
+    std::pair<const int *, const int *> positionsOf(std::size_t shard, int number) const
+    {
+        if (number < 0)
+            return {nullptr, nullptr};
+        const Shard &held = m_shards[shard];
+        const int *base = held.positions.data();
+        return {base + held.start[std::size_t(number)], base + held.start[std::size_t(number) + 1]};
+    }
+
+    NameNumbers m_hasher; // holds no name: the hash every shard uses
+    std::vector<Shard> m_shards;
+    std::vector<qsizetype> m_firstKey;
+    std::vector<quint32> m_keyRefs; // shard and number of each key's name
+};
+
+// Accepted pairs of folders, the first of `first`, the second of `second`,
+// by their positions, and the test whether a pair lies at the same relative
+// position inside both folders of one (or is one): the first folder's listed
+// ancestors are walked up, and only those that were accepted compare paths,
+// so a test costs no hashing and no allocation.
+class AcceptedPairSet {
+public:
+    AcceptedPairSet(const FolderTree &first, const FolderTree &second);
+
+    void add(int x, int y);
+    void clear();
+    bool subsumes(int x, int y) const;
+
+private:
+    struct Entry {
+        int second;
+        int next;
+    };
+
+    const FolderTree &m_first;
+    const FolderTree &m_second;
+    std::vector<int> m_head; // per first folder its newest entry, or -1
+    std::vector<Entry> m_entries;
+    std::vector<int> m_touched; // first folders with entries
 };
 
 // Votes per pair in order of first vote, so that reading the table does not

@@ -135,7 +135,7 @@ void acceptPartialCandidates(const std::vector<NodePair> &candidates, const Fold
     std::vector<Judged> batch;
     std::vector<const FolderNode *> nodes;
     std::vector<std::optional<FolderMatch>> verdicts;
-    AcceptedPairs batchPairs;
+    AcceptedPairSet batchPairs(firstTree, secondTree);
     for (std::size_t next = 0; next < candidates.size();) {
         if (isRaised(cancelled))
             return;
@@ -156,14 +156,15 @@ void acceptPartialCandidates(const std::vector<NodePair> &candidates, const Fold
                 ++wholeInBatch;
                 for (; recorded < batch.size(); ++recorded) {
                     const NodePair &member = candidates[batch[recorded].position];
-                    batchPairs[member.first->relativePathFromRoot].insert(member.second->relativePathFromRoot);
+                    const int x = firstTree.positionOf(*member.first);
+                    const int y = secondTree.positionOf(*member.second);
+                    batchPairs.add(x, y);
                     if (bothWays)
-                        batchPairs[member.second->relativePathFromRoot].insert(member.first->relativePathFromRoot);
+                        batchPairs.add(y, x);
                 }
-                const QString &first = pair.first->relativePathFromRoot;
-                const QString &second = pair.second->relativePathFromRoot;
-                if (ComparisonEngine::isPairSubsumed(first, second, batchPairs)
-                    || (bothWays && ComparisonEngine::isPairSubsumed(second, first, batchPairs)))
+                const int first = firstTree.positionOf(*pair.first);
+                const int second = secondTree.positionOf(*pair.second);
+                if (batchPairs.subsumes(first, second) || (bothWays && batchPairs.subsumes(second, first)))
                     break;
             }
             batch.push_back(Judged{end, whole ? -1 : int(nodes.size())});
@@ -246,6 +247,37 @@ void keepEachPairOnce(QList<FolderMatch> &matches, const MatchDirectories &direc
     matches = std::move(kept);
 }
 
+constexpr std::size_t kFoldersPerHashRun = 2048;
+
+// The hashes that `index` gives the keys of `folders` at `positions`, in
+// their order, computed side by side on the pool.
+template <typename KeyOf>
+std::vector<std::size_t> hashesOf(const GroupIndex &index, const QList<FolderNode> &folders,
+                                  const std::vector<int> &positions, KeyOf keyOf)
+{
+    std::vector<std::size_t> hashes(positions.size());
+    ParallelRun::run((positions.size() + kFoldersPerHashRun - 1) / kFoldersPerHashRun, [&](std::size_t run, bool) {
+        const std::size_t last = std::min(positions.size(), (run + 1) * kFoldersPerHashRun);
+        for (std::size_t i = run * kFoldersPerHashRun; i < last; ++i)
+            hashes[i] = index.hashOf(keyOf(folders[positions[i]]));
+    });
+    return hashes;
+}
+
+// The lower-cased names of the folders at `positions` and their hashes in
+// `index`, in their order, made side by side on the pool.
+void lowerCasedNames(const GroupIndex &index, const QList<FolderNode> &folders, const std::vector<int> &positions,
+                     std::vector<QString> &names, std::vector<std::size_t> &hashes)
+{
+    ParallelRun::run((positions.size() + kFoldersPerHashRun - 1) / kFoldersPerHashRun, [&](std::size_t run, bool) {
+        const std::size_t last = std::min(positions.size(), (run + 1) * kFoldersPerHashRun);
+        for (std::size_t i = run * kFoldersPerHashRun; i < last; ++i) {
+            names[i] = folders[positions[i]].name.toLower();
+            hashes[i] = index.hashOf(names[i]);
+        }
+    });
+}
+
 // One candidate search over two sides: the folders of two scans
 // (cross-volume), or the folders of one scan searched against themselves
 // (internal duplicates). Both run the same steps. Across two scans the roots
@@ -264,7 +296,7 @@ public:
           m_scope(scope), m_checkOverlap(overlap && overlap->active()), m_overlap(overlap),
           m_repeats(m_within && first.hasRepeatedDirectories()),
           m_ratioGate(ComparisonEngine::kSizeRatioGateShare * m_settings.similarityThreshold),
-          m_voteGate(ComparisonEngine::kVoteGateShare * m_settings.similarityThreshold)
+          m_voteGate(ComparisonEngine::kVoteGateShare * m_settings.similarityThreshold), m_accepted(first, second)
     {
     }
 
@@ -340,15 +372,18 @@ private:
 
     bool subsumed(const FolderNode &x, const FolderNode &y) const
     {
-        return ComparisonEngine::isPairSubsumed(x.relativePathFromRoot, y.relativePathFromRoot, m_accepted)
-            || (m_within && ComparisonEngine::isPairSubsumed(y.relativePathFromRoot, x.relativePathFromRoot, m_accepted));
+        const int first = m_first.positionOf(x);
+        const int second = m_second.positionOf(y);
+        return m_accepted.subsumes(first, second) || (m_within && m_accepted.subsumes(second, first));
     }
 
     void acceptPair(const FolderNode &x, const FolderNode &y)
     {
-        m_accepted[x.relativePathFromRoot].insert(y.relativePathFromRoot);
+        const int first = m_first.positionOf(x);
+        const int second = m_second.positionOf(y);
+        m_accepted.add(first, second);
         if (m_within)
-            m_accepted[y.relativePathFromRoot].insert(x.relativePathFromRoot);
+            m_accepted.add(second, first);
     }
 
     // The pairs that a group index of the second side proposes, until `offer`
@@ -398,16 +433,32 @@ private:
     std::vector<Candidate> exactCandidates(const std::vector<int> &eligibleFirst, const std::vector<int> &eligibleSecond,
                                            const std::atomic<bool> *cancelled)
     {
-        GroupIndex byFingerprint(m_secondFolders.size());
-        byFingerprint.reserve(qsizetype(eligibleSecond.size()));
-        for (int y : eligibleSecond) {
+        GroupIndex byFingerprint(m_secondFolders.size(), qsizetype(eligibleSecond.size()));
+        const auto fingerprintOf = [](const FolderNode &folder) -> const QString & {
+            return folder.structuralFingerprint;
+        };
+        const std::vector<std::size_t> secondHashes =
+            hashesOf(byFingerprint, m_secondFolders, eligibleSecond, fingerprintOf);
+        for (std::size_t i = 0; i < eligibleSecond.size(); ++i) {
+            const int y = eligibleSecond[i];
             if (m_secondFolders[y].unreadFolderCount == 0)
-                byFingerprint.add(m_secondFolders[y].structuralFingerprint, y);
+                byFingerprint.add(m_secondFolders[y].structuralFingerprint, secondHashes[i], y);
+        }
+        // Hashes of the first side by folder position, only where it looks
+        // groups up one by one.
+        std::vector<std::size_t> firstHashes;
+        if (!m_within) {
+            const std::vector<std::size_t> hashes = hashesOf(byFingerprint, m_firstFolders, eligibleFirst, fingerprintOf);
+            firstHashes.resize(std::size_t(m_firstFolders.size()));
+            for (std::size_t i = 0; i < eligibleFirst.size(); ++i)
+                firstHashes[std::size_t(eligibleFirst[i])] = hashes[i];
         }
         std::vector<Candidate> candidates;
         const auto groupOf = [&](int x) -> const GroupIndex::Group * {
             const FolderNode &folder = m_firstFolders[x];
-            return folder.unreadFolderCount != 0 ? nullptr : byFingerprint.find(folder.structuralFingerprint);
+            return folder.unreadFolderCount != 0
+                ? nullptr
+                : byFingerprint.find(folder.structuralFingerprint, firstHashes[std::size_t(x)]);
         };
         pairByGroups(byFingerprint, eligibleFirst, groupOf, ComparisonEngine::kCopiesPerFingerprint,
                      std::numeric_limits<int>::max(), cancelled, [&](int x, int y) {
@@ -473,13 +524,31 @@ private:
     void proposeByName(const std::vector<int> &unmatchedFirst, const std::vector<int> &unmatchedSecond,
                        const std::atomic<bool> *cancelled)
     {
-        GroupIndex byName(m_secondFolders.size());
-        byName.reserve(qsizetype(unmatchedSecond.size()));
-        for (int y : unmatchedSecond)
-            byName.add(m_secondFolders[y].name.toLower(), y);
+        GroupIndex byName(m_secondFolders.size(), qsizetype(unmatchedSecond.size()));
+        // The lower-cased names and their hashes, made side by side; the
+        // index points into them.
+        std::vector<QString> secondNames(unmatchedSecond.size());
+        std::vector<std::size_t> secondHashes(unmatchedSecond.size());
+        lowerCasedNames(byName, m_secondFolders, unmatchedSecond, secondNames, secondHashes);
+        for (std::size_t i = 0; i < unmatchedSecond.size(); ++i)
+            byName.add(secondNames[i], secondHashes[i], unmatchedSecond[i]);
         if (partialCandidatesFull())
             return;
-        const auto groupOf = [&](int x) { return byName.find(m_firstFolders[x].name.toLower()); };
+        std::vector<QString> firstNames;
+        std::vector<std::size_t> firstHashes;
+        std::vector<int> firstSlot; // folder position to its place in firstNames
+        if (!m_within) {
+            firstNames.resize(unmatchedFirst.size());
+            firstHashes.resize(unmatchedFirst.size());
+            lowerCasedNames(byName, m_firstFolders, unmatchedFirst, firstNames, firstHashes);
+            firstSlot.assign(std::size_t(m_firstFolders.size()), -1);
+            for (std::size_t i = 0; i < unmatchedFirst.size(); ++i)
+                firstSlot[std::size_t(unmatchedFirst[i])] = int(i);
+        }
+        const auto groupOf = [&](int x) {
+            const std::size_t slot = std::size_t(firstSlot[std::size_t(x)]);
+            return byName.find(firstNames[slot], firstHashes[slot]);
+        };
         pairByGroups(byName, unmatchedFirst, groupOf, ComparisonEngine::kMaxNameGroup, ComparisonEngine::kMaxNameGroup,
                      cancelled, [&](int x, int y) {
                          if (apart(x, y) && sizesMayMatch(x, y))
@@ -520,12 +589,8 @@ private:
                 const std::size_t last = std::min(blockEnd, first + kFoldersPerRun);
                 for (std::size_t i = first; i < last; ++i) {
                     const int y = unmatchedSecond[i];
-                    const auto &files = m_secondFolders[y].descendantFiles;
-                    int taken = 0;
-                    for (auto key = files.keyBegin(); key != files.keyEnd() && taken < keysPerFolder;
-                         ++key, ++taken) {
-                        const auto [begin, end] = keys.positions(*key);
-                        for (const int *position = begin; position != end; ++position) {
+                    const auto voteFrom = [&](std::pair<const int *, const int *> listed) {
+                        for (const int *position = listed.first; position != listed.second; ++position) {
                             // Within one scan only folders earlier in the
                             // list vote, so a pair gets one vote per name.
                             if (m_within && std::size_t(*position) >= i)
@@ -535,6 +600,18 @@ private:
                                 continue;
                             run.votes.push_back(PairKey{x, y});
                         }
+                    };
+                    if (m_within) {
+                        // The folder is member i of the index: its keys are
+                        // the index's own, already looked up.
+                        for (qsizetype k = keys.keysBegin(i); k < keys.keysBegin(i + 1); ++k)
+                            voteFrom(keys.positionsOfKey(k));
+                    } else {
+                        const auto &files = m_secondFolders[y].descendantFiles;
+                        int taken = 0;
+                        for (auto key = files.keyBegin(); key != files.keyEnd() && taken < keysPerFolder;
+                             ++key, ++taken)
+                            voteFrom(keys.positions(*key));
                     }
                     run.folderEnd.push_back(run.votes.size());
                 }
@@ -610,7 +687,7 @@ private:
     const double m_voteGate;
 
     QList<FolderMatch> m_matches;
-    AcceptedPairs m_accepted;
+    AcceptedPairSet m_accepted;
     QSet<quint64> m_seen;
     std::vector<Candidate> m_partialCandidates;
     std::vector<int> m_members;

@@ -31,6 +31,8 @@ public:
     // from the list hangs below its nearest listed ancestor, so that walking
     // a subtree meets every folder below it.
     std::span<const int> children(int position) const;
+    // The nearest listed ancestor; -1 for a folder with none.
+    int parent(int position) const { return m_parent[std::size_t(position)]; }
 
     // Some directory is reached by two folders of the list.
     bool hasRepeatedDirectories() const { return !m_firstOfDirectory.empty(); }
