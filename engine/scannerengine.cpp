@@ -278,8 +278,55 @@ struct WalkFolder {
 struct WalkLane {
     std::mutex mutex;
     std::deque<WalkFolder *> waiting;
-    // The subfolder arrays that this lane's listings made.
-    std::vector<std::unique_ptr<WalkFolder[]>> childArrays;
+
+    WalkLane() = default;
+    WalkLane(const WalkLane &) = delete;
+    WalkLane &operator=(const WalkLane &) = delete;
+    ~WalkLane() { release(); }
+
+    // Room for `count` subfolders side by side. Only the thread that works
+    // the lane places folders in it. They stay until the lane is released,
+    // all at once: the walk's folders live as long as the walk, and one heap
+    // block each would cost a heap call each way.
+    WalkFolder *place(std::size_t count)
+    {
+        const std::size_t bytes = count * sizeof(WalkFolder);
+        std::byte *at = nullptr;
+        if (bytes > kWalkBlockBytes / 4) {
+            // A wide folder's subfolders take a block of their own.
+            m_blocks.emplace_back(new std::byte[bytes]);
+            at = m_blocks.back().get();
+        } else {
+            if (!m_current || bytes > kWalkBlockBytes - m_used) {
+                m_blocks.emplace_back(new std::byte[kWalkBlockBytes]);
+                m_current = m_blocks.back().get();
+                m_used = 0;
+            }
+            at = m_current + m_used;
+            m_used += bytes;
+        }
+        auto *folders = reinterpret_cast<WalkFolder *>(at);
+        std::uninitialized_default_construct_n(folders, count);
+        m_arrays.push_back({folders, count});
+        return folders;
+    }
+
+    void release()
+    {
+        for (const auto &[folders, count] : m_arrays)
+            std::destroy_n(folders, count);
+        m_arrays.clear();
+        m_blocks.clear();
+        m_current = nullptr;
+        m_used = 0;
+    }
+
+private:
+    static constexpr std::size_t kWalkBlockBytes = 64 * 1024;
+    std::vector<std::unique_ptr<std::byte[]>> m_blocks;
+    std::byte *m_current = nullptr;
+    std::size_t m_used = 0;
+    std::vector<std::pair<WalkFolder *, std::size_t>> m_arrays;
 };
 
 // One scan's working state and its steps: the tree is listed by every lane
@@ -314,7 +361,7 @@ public:
         if (!isCancelled())
             numberLevels();
         // What is left of the walk, handles and all, goes lane by lane.
-        ParallelRun::run(lanes, [&](std::size_t lane, bool) { m_lanes[lane]->childArrays.clear(); }, {});
+        ParallelRun::run(lanes, [&](std::size_t lane, bool) { m_lanes[lane]->release(); }, {});
         m_lanes.clear();
         m_root.handle = platform::DirectoryHandle();
         return !isCancelled();
@@ -522,7 +569,7 @@ private:
             return;
         }
         m_counters.folders.fetch_add(int(count), std::memory_order_relaxed);
-        std::unique_ptr<WalkFolder[]> children(new WalkFolder[count]);
+        WalkFolder *const children = lane.place(count);
         for (std::size_t i = 0; i < count; ++i) {
             Subfolder &found = subfolders[i];
             children[i].name = std::move(found.name);
@@ -534,7 +581,7 @@ private:
         // One huge folder should not leave its list behind in every thread.
         if (subfolders.capacity() <= kKeptPendingFiles)
             spareSubfolders = std::move(subfolders);
-        folder.children = children.get();
+        folder.children = children;
         folder.childCount = int(count);
         if (m_keptHandles.fetch_add(1, std::memory_order_relaxed) < m_handleBudget) {
             folder.keptHandle = true;
@@ -550,7 +597,6 @@ private:
             for (std::size_t i = count; i-- > 0;)
                 lane.waiting.push_back(&children[i]);
         }
-        lane.childArrays.push_back(std::move(children));
         m_waitingFolders.fetch_add(std::ptrdiff_t(count));
         if (m_sleepers.load() > 0) {
             const std::lock_guard<std::mutex> lock(m_idleMutex);
@@ -575,28 +621,21 @@ private:
 
     // Numbers the listed tree level by level into nodes, in the order of a
     // walk that lists one level after the other: each folder's subfolders
-    // become a run of the next level, in the order of its listing. A level's
-    // nodes are made from its parents' subfolder arrays, which then go, so
-    // that the walk's folders and the nodes are not all held at once.
+    // become a run of the next level, in the order of its listing.
     void numberLevels()
     {
-        // Where each node's subfolders are, read before their parents' arrays go.
-        struct Children {
-            WalkFolder *array = nullptr;
-            int count = 0;
-            int first = 0;
-        };
         std::vector<WalkFolder *> order;
-        std::vector<Children> children;
+        // Where each node's subfolders start.
+        std::vector<int> firstChild;
         const std::size_t expected = std::size_t(m_counters.folders.load(std::memory_order_relaxed));
         order.reserve(expected);
-        children.reserve(expected);
+        firstChild.reserve(expected);
         order.push_back(&m_root);
         for (std::size_t begin = 0; begin < order.size();) {
             const std::size_t end = order.size();
             for (std::size_t k = begin; k < end; ++k) {
                 WalkFolder *folder = order[k];
-                children.push_back({folder->children, folder->childCount, int(order.size())});
+                firstChild.push_back(int(order.size()));
                 for (int c = 0; c < folder->childCount; ++c)
                     order.push_back(folder->children + c);
                 if (folder->listing.unread) {
@@ -608,62 +647,42 @@ private:
             m_levelStart.push_back(int(end));
             begin = end;
         }
-        // Every array is some folder's children now, freed as its level is made.
-        for (const std::unique_ptr<WalkLane> &lane : m_lanes) {
-            for (std::unique_ptr<WalkFolder[]> &array : lane->childArrays)
-                static_cast<void>(array.release());
-            lane->childArrays.clear();
-        }
         const std::size_t count = order.size();
         m_links.resize(count);
+        m_links[0].parent = -1;
         // Nodes start as copies of an empty node, which skips the record's
         // own id initializer and its draw from the system's source; each
         // draws its id once the tree is complete.
-        m_folders.reserve(qsizetype(count));
-        m_folders.append(emptyNode());
+        m_folders.resize(qsizetype(count), emptyNode());
         FolderNode *const nodes = m_folders.data();
-        auto make = [&](std::size_t index, WalkFolder &folder) {
-            FolderNode &node = nodes[index];
-            node.name = std::move(folder.name);
-            node.relativePathFromRoot = std::move(folder.relativePath);
-            node.path = std::move(folder.absolutePath);
-            node.descendantFiles = std::move(folder.listing.files);
-            node.subfolderCount = children[index].count;
-            node.deviceNumber = folder.listing.deviceNumber;
-            node.inodeNumber = folder.listing.inodeNumber;
-            // Counted here for the folder itself; its ancestors add it up.
-            node.unreadFolderCount = folder.listing.unread ? 1 : 0;
-            m_links[index].ownBytes = folder.listing.bytes;
-            m_links[index].firstChild = children[index].first;
-        };
-        make(0, m_root);
-        m_links[0].parent = -1;
-        auto makeChildrenOf = [&](std::size_t parent) {
-            const Children &run = children[parent];
-            for (int c = 0; c < run.count; ++c) {
-                make(std::size_t(run.first + c), run.array[c]);
-                m_links[std::size_t(run.first + c)].parent = int(parent);
+        auto fill = [&](std::size_t first, std::size_t last) {
+            for (std::size_t k = first; k < last; ++k) {
+                WalkFolder &folder = *order[k];
+                FolderNode &node = nodes[k];
+                node.name = std::move(folder.name);
+                node.relativePathFromRoot = std::move(folder.relativePath);
+                node.path = std::move(folder.absolutePath);
+                node.descendantFiles = std::move(folder.listing.files);
+                node.subfolderCount = folder.childCount;
+                node.deviceNumber = folder.listing.deviceNumber;
+                node.inodeNumber = folder.listing.inodeNumber;
+                // Counted here for the folder itself; its ancestors add it up.
+                node.unreadFolderCount = folder.listing.unread ? 1 : 0;
+                FolderLinks &link = m_links[k];
+                link.ownBytes = folder.listing.bytes;
+                link.firstChild = firstChild[k];
+                for (int c = link.firstChild; c < link.firstChild + folder.childCount; ++c)
+                    m_links[std::size_t(c)].parent = int(k);
             }
-            delete[] run.array;
         };
-        for (std::size_t depth = 0; depth + 2 < m_levelStart.size(); ++depth) {
-            const std::size_t begin = std::size_t(m_levelStart[depth]);
-            const std::size_t end = std::size_t(m_levelStart[depth + 1]);
-            const std::size_t next = std::size_t(m_levelStart[depth + 2]);
-            m_folders.resize(qsizetype(next), emptyNode());
-            if (qsizetype(next - end) < kParallelLevelThreshold) {
-                for (std::size_t k = begin; k < end; ++k)
-                    makeChildrenOf(k);
-                continue;
-            }
-            constexpr std::size_t kParentRun = 64;
-            const std::size_t runs = (end - begin + kParentRun - 1) / kParentRun;
-            ParallelRun::run(runs, [&](std::size_t run, bool) {
-                const std::size_t first = begin + run * kParentRun;
-                for (std::size_t k = first; k < std::min(end, first + kParentRun); ++k)
-                    makeChildrenOf(k);
-            }, {});
+        if (qsizetype(count) < kParallelLevelThreshold) {
+            fill(0, count);
+            return;
         }
+        const std::size_t chunks = (count + kNodeChunk - 1) / kNodeChunk;
+        ParallelRun::run(chunks, [&](std::size_t chunk, bool) {
+            fill(chunk * kNodeChunk, std::min(count, (chunk + 1) * kNodeChunk));
+        }, {});
     }
 
     // One folder's totals and fingerprint from its own files and its
