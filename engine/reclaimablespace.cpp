@@ -16,11 +16,33 @@ namespace {
 // always cover whole subtrees, so a directory below a marked one is marked.
 class DeletionPlan {
 public:
-    DeletionPlan(const MatchDirectories &directories, const FolderTree *treeA, const FolderTree *treeB)
-        : m_directories(directories), m_trees{treeA, treeB}
+    // `oneKeyPerFolder`: no directory is reached twice, so a directory's
+    // key is its scan and position.
+    DeletionPlan(const MatchDirectories &directories, const FolderTree *treeA, const FolderTree *treeB,
+                 bool oneKeyPerFolder)
+        : m_directories(directories), m_trees{treeA, treeB}, m_oneKeyPerFolder(oneKeyPerFolder)
     {
-        m_marks[0].assign(treeA ? std::size_t(treeA->size()) : 0, 0);
-        m_marks[1].assign(treeB ? std::size_t(treeB->size()) : 0, 0);
+        for (int side = 0; side < 2; ++side) {
+            const std::size_t size = m_trees[side] ? std::size_t(m_trees[side]->size()) : 0;
+            m_marks[side].assign(size, 0);
+            if (oneKeyPerFolder)
+                m_below[side].assign(size, 0);
+            // Which folders hold a file that deleting them would free, found
+            // side by side on the pool before the serial plan asks.
+            m_freeable[side].assign(size, 0);
+            constexpr std::size_t kPiece = 2048;
+            ParallelRun::run((size + kPiece - 1) / kPiece, [&](std::size_t piece, bool) {
+                const std::size_t last = std::min(size, (piece + 1) * kPiece);
+                for (std::size_t position = piece * kPiece; position < last; ++position) {
+                    for (const FileItem &file : m_trees[side]->at(int(position)).descendantFiles) {
+                        if (!file.hasOtherLinks && file.size > 0) {
+                            m_freeable[side][position] = 1;
+                            break;
+                        }
+                    }
+                }
+            });
+        }
     }
 
     enum class Outcome { Deleted, NothingToFree, Refused };
@@ -74,6 +96,10 @@ private:
     // The folder or a directory below it carries the mark.
     bool any(const MatchDirectories::Place &place, char flag)
     {
+        if (m_oneKeyPerFolder) {
+            const std::size_t position = std::size_t(place.position);
+            return (m_marks[place.inB][position] | m_below[place.inB][position]) & flag;
+        }
         m_stack.assign(1, place.position);
         while (!m_stack.empty()) {
             const int position = m_stack.back();
@@ -96,10 +122,8 @@ private:
             m_stack.pop_back();
             if (marksOf(m_directories.directory(place, position)) & kDeleted)
                 continue; // deleted with all its subtree before
-            for (const FileItem &file : place.tree->at(position).descendantFiles) {
-                if (!file.hasOtherLinks && file.size > 0)
-                    return true;
-            }
+            if (m_freeable[place.inB][std::size_t(position)])
+                return true;
             for (const int child : place.tree->children(position))
                 m_stack.push_back(child);
         }
@@ -119,11 +143,23 @@ private:
             for (const int child : place.tree->children(position))
                 m_stack.push_back(child);
         }
+        // Each folder above knows what its subtree holds, so that `any`
+        // needs no walk; an ancestor that knows already has ancestors that do.
+        if (m_oneKeyPerFolder) {
+            std::vector<char> &below = m_below[place.inB];
+            for (int up = place.tree->parent(place.position); up >= 0 && !(below[std::size_t(up)] & flag);
+                 up = place.tree->parent(up))
+                below[std::size_t(up)] |= flag;
+        }
     }
 
     const MatchDirectories &m_directories;
     const FolderTree *m_trees[2];
+    const bool m_oneKeyPerFolder;
     std::vector<char> m_marks[2];
+    // Marks held by some folder strictly below, when keys are positions.
+    std::vector<char> m_below[2];
+    std::vector<char> m_freeable[2]; // by scan and position
     std::vector<int> m_stack;
 };
 
@@ -161,7 +197,8 @@ qint64 reclaimableBytes(const QList<FolderMatch> &matches, const FolderTree *tre
         }
     });
 
-    DeletionPlan plan(directories, treeA, treeB);
+    const bool repeats = (treeA && treeA->hasRepeatedDirectories()) || (treeB && treeB->hasRepeatedDirectories());
+    DeletionPlan plan(directories, treeA, treeB, !repeats && !(overlap && overlap->active()));
     for (const Candidate &candidate : order) {
         if (candidate.a.position < 0 || candidate.b.position < 0)
             continue;
