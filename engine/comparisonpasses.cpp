@@ -117,7 +117,8 @@ void acceptPartialCandidates(const std::vector<NodePair> &candidates, const Fold
     constexpr std::size_t kWholeBatch = 128;
     const bool bothWays = &firstTree == &secondTree;
     const auto wholeFolders = [](const NodePair &pair) { return exceedsSample(*pair.first) || exceedsSample(*pair.second); };
-    SampleCache samples(ComparisonEngine::kPartialSampleLimit, settings.ignoreHiddenAndSystemFiles);
+    SampleCache samples(firstTree, secondTree, ComparisonEngine::kPartialSampleLimit,
+                        settings.ignoreHiddenAndSystemFiles);
     for (const NodePair &pair : candidates) {
         if (wholeFolders(pair))
             continue;

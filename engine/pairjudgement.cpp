@@ -12,6 +12,7 @@
 #include "scannerengine.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace qv::comparison {
 
@@ -578,24 +579,42 @@ std::optional<FolderMatch> judgeWholeFolders(const FolderTree &treeA, int a, con
     return WholeFolderJudge(treeA, a, treeB, b, settings, examples).verdict(scope, settings);
 }
 
+SampleCache::SampleCache(const FolderTree &first, const FolderTree &second, int limit, bool ignoreHidden)
+    : m_first(first), m_second(second), m_limit(limit), m_ignoreHidden(ignoreHidden),
+      m_entries(std::size_t(first.size()) + (&first == &second ? 0 : std::size_t(second.size())))
+{
+}
+
+std::size_t SampleCache::slotOf(const FolderNode &node) const
+{
+    const FolderNode *begin = m_first.folders().constData();
+    const FolderNode *end = begin + m_first.size();
+    if (std::less_equal<const FolderNode *>()(begin, &node) && std::less<const FolderNode *>()(&node, end))
+        return std::size_t(m_first.positionOf(node));
+    return std::size_t(m_first.size()) + std::size_t(m_second.positionOf(node));
+}
+
 std::vector<std::shared_ptr<const Sample>> SampleCache::get(const std::vector<const FolderNode *> &nodes)
 {
     std::vector<std::shared_ptr<const Sample>> samples(nodes.size());
     std::vector<std::size_t> missing;
-    std::unordered_map<const FolderNode *, std::size_t> firstOf;
+    std::vector<std::size_t> places(nodes.size());
     for (std::size_t i = 0; i < nodes.size(); ++i) {
-        Entry &entry = m_entries[nodes[i]];
-        if (entry.sample)
+        places[i] = slotOf(*nodes[i]);
+        Entry &entry = m_entries[places[i]];
+        if (entry.sample) {
             samples[i] = entry.sample;
-        else if (firstOf.emplace(nodes[i], i).second)
+        } else if (entry.loading < 0) {
+            entry.loading = int(i);
             missing.push_back(i);
+        }
     }
     ParallelRun::run(missing.size(), [&](std::size_t k, bool) {
         const std::size_t i = missing[k];
         samples[i] = std::make_shared<const Sample>(loadSample(*nodes[i], m_limit, m_ignoreHidden));
     });
     for (const std::size_t i : missing) {
-        Entry &entry = m_entries[nodes[i]];
+        Entry &entry = m_entries[places[i]];
         const qsizetype files = qsizetype(samples[i]->files.size());
         if (entry.uses > 1 && m_heldFiles + files <= kMaxHeldFiles) {
             entry.sample = samples[i];
@@ -604,19 +623,21 @@ std::vector<std::shared_ptr<const Sample>> SampleCache::get(const std::vector<co
     }
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         if (!samples[i])
-            samples[i] = samples[firstOf.at(nodes[i])];
+            samples[i] = samples[std::size_t(m_entries[places[i]].loading)];
     }
+    for (const std::size_t i : missing)
+        m_entries[places[i]].loading = -1;
     return samples;
 }
 
 void SampleCache::release(const FolderNode &node)
 {
-    const auto it = m_entries.find(&node);
-    if (it == m_entries.end() || --it->second.uses > 0)
+    Entry &entry = m_entries[slotOf(node)];
+    if (entry.uses == 0 || --entry.uses > 0)
         return;
-    if (it->second.sample)
-        m_heldFiles -= qsizetype(it->second.sample->files.size());
-    m_entries.erase(it);
+    if (entry.sample)
+        m_heldFiles -= qsizetype(entry.sample->files.size());
+    entry.sample.reset();
 }
 
 } // namespace qv::comparison

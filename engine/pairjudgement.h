@@ -12,7 +12,6 @@
 
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -56,10 +55,12 @@ std::optional<FolderMatch> judgeWholeFolders(const FolderTree &treeA, int a, con
 // never beyond a bound on the files held.
 class SampleCache {
 public:
-    SampleCache(int limit, bool ignoreHidden) : m_limit(limit), m_ignoreHidden(ignoreHidden) {}
+    // The folders are those of `first` and `second` (one tree may be both),
+    // which outlive the cache.
+    SampleCache(const FolderTree &first, const FolderTree &second, int limit, bool ignoreHidden);
 
     // One call per candidate that names the folder, before any is taken.
-    void expect(const FolderNode &node) { ++m_entries[&node].uses; }
+    void expect(const FolderNode &node) { ++m_entries[slotOf(node)].uses; }
 
     // The samples of `nodes` (any number of times each), loading the missing
     // ones side by side on the analysis pool: their walks are independent.
@@ -73,11 +74,17 @@ private:
     struct Entry {
         std::shared_ptr<const Sample> sample;
         int uses = 0;
+        int loading = -1; // within get(): the first request that loads it
     };
+    // Entries by position, the second tree's after the first's.
+    std::size_t slotOf(const FolderNode &node) const;
+
+    const FolderTree &m_first;
+    const FolderTree &m_second;
     int m_limit;
     bool m_ignoreHidden;
     qsizetype m_heldFiles = 0;
-    std::unordered_map<const FolderNode *, Entry> m_entries;
+    std::vector<Entry> m_entries;
 };
 
 } // namespace qv::comparison
