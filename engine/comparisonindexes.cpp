@@ -19,87 +19,101 @@ FileKeyIndex::FileKeyIndex(const QList<FolderNode> &folders, const std::vector<i
         const qsizetype files = folders[members[member]].descendantFiles.size();
         m_firstKey[member + 1] = m_firstKey[member] + std::min<qsizetype>(files, keysPerFolder);
     }
-    // Runs of members read and hash their keys once and count them per
-    // shard; then each run places its keys shard by shard, so that each
-    // shard holds its keys in key order and so in member order.
+    // Runs of members read their keys and lay them out shard by shard, each
+    // shard's keys in key order and so in member order; each shard then
+    // numbers its own names. A key is hashed once for its shard and once
+    // where its shard is built: holding the hashes would take more room than
+    // a second look at the names costs time.
     constexpr std::size_t kMembersPerRun = 512;
     constexpr std::size_t kShards = std::size_t(1) << kShardBits;
     struct Key {
         const QString *name;
-        std::size_t hash;
         int key;
         int member;
     };
     const std::size_t runs = (members.size() + kMembersPerRun - 1) / kMembersPerRun;
     std::vector<std::vector<Key>> runKeys(runs);
-    std::vector<int> placed(runs * kShards, 0); // (shard, run) counts, then their next entries
+    std::vector<int> runShardStart(runs * (kShards + 1), 0);
     ParallelRun::run(runs, [&](std::size_t run, bool) {
         const std::size_t first = run * kMembersPerRun;
         const std::size_t last = std::min(members.size(), first + kMembersPerRun);
-        std::vector<Key> &keys = runKeys[run];
-        keys.reserve(std::size_t(m_firstKey[last] - m_firstKey[first]));
+        const std::size_t count = std::size_t(m_firstKey[last] - m_firstKey[first]);
+        std::vector<quint8> shards(count);
+        int *const start = runShardStart.data() + run * (kShards + 1);
         for (std::size_t member = first; member < last; ++member) {
             auto name = folders[members[member]].descendantFiles.keyBegin();
             for (qsizetype k = m_firstKey[member]; k < m_firstKey[member + 1]; ++k, ++name) {
-                const std::size_t hash = m_hasher.hashOf(*name);
-                keys.push_back(Key{&*name, hash, int(k), int(member)});
-                ++placed[shardOf(hash) * runs + run];
+                const std::size_t shard = shardOf(m_hasher.hashOf(*name));
+                shards[std::size_t(k - m_firstKey[first])] = quint8(shard);
+                ++start[shard + 1];
+            }
+        }
+        for (std::size_t shard = 0; shard < kShards; ++shard)
+            start[shard + 1] += start[shard];
+        std::vector<int> next(start, start + kShards);
+        std::vector<Key> &keys = runKeys[run];
+        keys.resize(count);
+        for (std::size_t member = first; member < last; ++member) {
+            auto name = folders[members[member]].descendantFiles.keyBegin();
+            for (qsizetype k = m_firstKey[member]; k < m_firstKey[member + 1]; ++k, ++name) {
+                const std::size_t shard = shards[std::size_t(k - m_firstKey[first])];
+                keys[std::size_t(next[shard]++)] = Key{&*name, int(k), int(member)};
             }
         }
     });
-    std::vector<int> shardStart(kShards + 1, 0);
-    int total = 0;
-    for (std::size_t shard = 0; shard < kShards; ++shard) {
-        shardStart[shard] = total;
-        for (std::size_t run = 0; run < runs; ++run)
-            total += std::exchange(placed[shard * runs + run], total);
-    }
-    shardStart[kShards] = total;
-    std::vector<Key> entries(static_cast<std::size_t>(total));
-    ParallelRun::run(runs, [&](std::size_t run, bool) {
-        for (const Key &key : runKeys[run])
-            entries[std::size_t(placed[shardOf(key.hash) * runs + run]++)] = key;
-        runKeys[run] = {};
-    });
-    placed = {};
     // Each shard numbers its names in order of first sight, counts their
     // listings up to a bound above the frequency limit, and keeps the
     // positions of the names listed few enough times.
-    m_keyRefs.resize(std::size_t(total));
+    m_keyRefs.resize(std::size_t(m_firstKey.back()));
     ParallelRun::run(kShards, [&](std::size_t s, bool) {
         Shard &shard = m_shards[s];
-        const Key *const begin = entries.data() + shardStart[s];
-        const Key *const end = entries.data() + shardStart[s + 1];
-        shard.numbers = NameNumbers(end - begin);
+        const auto eachKey = [&](auto &&use) {
+            for (std::size_t run = 0; run < runs; ++run) {
+                const int *start = runShardStart.data() + run * (kShards + 1);
+                const Key *keys = runKeys[run].data();
+                for (int i = start[s]; i < start[s + 1]; ++i)
+                    use(keys[i]);
+            }
+        };
+        std::size_t count = 0;
+        for (std::size_t run = 0; run < runs; ++run) {
+            const int *start = runShardStart.data() + run * (kShards + 1);
+            count += std::size_t(start[s + 1] - start[s]);
+        }
+        shard.numbers = NameNumbers(qsizetype(count));
         std::vector<quint8> frequency;
-        std::vector<int> numbers(std::size_t(end - begin));
-        for (const Key *entry = begin; entry != end; ++entry) {
-            const int number = shard.numbers.insert(*entry->name, entry->hash);
-            numbers[std::size_t(entry - begin)] = number;
-            m_keyRefs[std::size_t(entry->key)] = (quint32(s) << kNumberBits) | quint32(number);
+        std::vector<int> numbers;
+        numbers.reserve(count);
+        eachKey([&](const Key &key) {
+            const int number = shard.numbers.insert(*key.name, m_hasher.hashOf(*key.name));
+            numbers.push_back(number);
+            m_keyRefs[std::size_t(key.key)] = (quint32(s) << kNumberBits) | quint32(number);
             if (number == int(frequency.size()))
                 frequency.push_back(0);
-            quint8 &count = frequency[std::size_t(number)];
-            if (count <= ComparisonEngine::kMaxKeyFrequency)
-                ++count;
-        }
+            quint8 &listed = frequency[std::size_t(number)];
+            if (listed <= ComparisonEngine::kMaxKeyFrequency)
+                ++listed;
+        });
         const auto indexed = [&](int number) {
             return frequency[std::size_t(number)] <= ComparisonEngine::kMaxKeyFrequency;
         };
-        // Counting sort by name number, filled from the back, keeps each
-        // name's positions ascending.
+        // Counting sort by name number keeps each name's positions in key
+        // order, which is member order.
         shard.start.assign(frequency.size() + 1, 0);
         for (const int number : numbers) {
             if (indexed(number))
-                ++shard.start[std::size_t(number)];
+                ++shard.start[std::size_t(number) + 1];
         }
         for (std::size_t i = 1; i < shard.start.size(); ++i)
             shard.start[i] += shard.start[i - 1];
         shard.positions.resize(std::size_t(shard.start.back()));
-        for (std::size_t i = numbers.size(); i-- > 0;) {
-            if (indexed(numbers[i]))
-                shard.positions[std::size_t(--shard.start[std::size_t(numbers[i])])] = begin[i].member;
-        }
+        std::vector<int> fill(shard.start.begin(), shard.start.end() - 1);
+        std::size_t i = 0;
+        eachKey([&](const Key &key) {
+            const int number = numbers[i++];
+            if (indexed(number))
+                shard.positions[std::size_t(fill[std::size_t(number)]++)] = key.member;
+        });
     });
 }
 
