@@ -169,9 +169,7 @@ void sortByName(std::vector<SortKey> &keys)
 
 QString digestOf(const QByteArray &lines)
 {
-    platform::Sha256Hasher hasher;
-    hasher.update(lines.constData(), static_cast<std::size_t>(lines.size()));
-    return hasher.finalizeHex();
+    return platform::sha256Hex(lines.constData(), static_cast<std::size_t>(lines.size()));
 }
 
 } // namespace

@@ -289,6 +289,10 @@ private:
     void *m_context = nullptr;
 };
 
+// The SHA-256 digest of `length` bytes at `data` in lower-case hexadecimal,
+// as a Sha256Hasher fed them at once gives it (a null pointer, no bytes).
+QString sha256Hex(const void *data, std::size_t length);
+
 // Byte counts for people: one decimal, powers of 1000, the user's locale.
 QString formatFileSize(qint64 bytes);
 

@@ -560,6 +560,22 @@ void Sha256Hasher::update(const void *data, std::size_t length)
     }
 }
 
+namespace {
+
+QString hexOf(const unsigned char *digest, unsigned int length)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    QString text(qsizetype(length) * 2, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (unsigned int i = 0; i < length; ++i) {
+        *out++ = QLatin1Char(kHex[digest[i] >> 4]);
+        *out++ = QLatin1Char(kHex[digest[i] & 0x0f]);
+    }
+    return text;
+}
+
+} // namespace
+
 QString Sha256Hasher::finalizeHex()
 {
     if (!m_context)
@@ -572,14 +588,44 @@ QString Sha256Hasher::finalizeHex()
     m_context = nullptr;
     if (!finished)
         return {};
-    static constexpr char kHex[] = "0123456789abcdef";
-    QString text(qsizetype(digestLength) * 2, Qt::Uninitialized);
-    QChar *out = text.data();
-    for (unsigned int i = 0; i < digestLength; ++i) {
-        *out++ = QLatin1Char(kHex[digest[i] >> 4]);
-        *out++ = QLatin1Char(kHex[digest[i] & 0x0f]);
+    return hexOf(digest, digestLength);
+}
+
+QString sha256Hex(const void *data, std::size_t length)
+{
+    // One context per thread, set up again for each digest: a fresh context
+    // takes and drops a reference to the shared digest, a counter that every
+    // hashing thread would write, once per folder of a scan.
+    struct ThreadContext {
+        EVP_MD_CTX *context = EVP_MD_CTX_new();
+        bool hasDigest = false;
+        ~ThreadContext() { EVP_MD_CTX_free(context); }
+    };
+    thread_local ThreadContext kept;
+    if (!data)
+        length = 0;
+    const EVP_MD *digest = sha256Digest();
+    if (!kept.context || EVP_DigestInit_ex2(kept.context, kept.hasDigest ? nullptr : digest, nullptr) != 1) {
+        Sha256Hasher hasher;
+        hasher.update(data, length);
+        return hasher.finalizeHex();
     }
-    return text;
+    kept.hasDigest = true;
+    constexpr std::size_t kSlice = std::size_t(1) << 30;
+    const auto *bytes = static_cast<const unsigned char *>(data);
+    while (length > 0) {
+        const std::size_t slice = std::min(length, kSlice);
+        EVP_DigestUpdate(kept.context, bytes, slice);
+        bytes += slice;
+        length -= slice;
+    }
+    unsigned char result[EVP_MAX_MD_SIZE];
+    unsigned int resultLength = 0;
+    if (EVP_DigestFinal_ex(kept.context, result, &resultLength) != 1) {
+        kept.hasDigest = false;
+        return {};
+    }
+    return hexOf(result, resultLength);
 }
 
 QString formatFileSize(qint64 bytes)

@@ -51,6 +51,9 @@ private slots:
         for (qsizetype at = 0; at < input.size(); at += chunk)
             feed(hasher, input.mid(at, chunk));
         QCOMPARE(hasher.finalizeHex(), digest);
+        // The one-shot digest, on the context that the rows before left
+        // behind on this thread.
+        QCOMPARE(qv::platform::sha256Hex(input.constData(), std::size_t(input.size())), digest);
     }
 
     void nullPointerChangesNothing()
