@@ -2,6 +2,8 @@
 // file loader and the two match builders.
 
 #include "comparisonengine.h"
+#include "comparisonindexes.h"
+#include "foldertree.h"
 
 #include "fifoguard.h"
 #include "fixturetree.h"
@@ -35,6 +37,23 @@ FolderNode walkedNode(const FixtureTree &tree, const QString &relativePath)
     node.relativePathFromRoot = relativePath;
     node.subfolderCount = 1;
     return node;
+}
+
+// One node per path and per parent of one, the root first, each once.
+QList<FolderNode> withParents(const QStringList &paths)
+{
+    QStringList all{QString()};
+    for (QString path : paths) {
+        while (!path.isEmpty()) {
+            if (!all.contains(path))
+                all.append(path);
+            path = path.contains(QLatin1Char('/')) ? path.section(QLatin1Char('/'), 0, -2) : QString();
+        }
+    }
+    QList<FolderNode> nodes;
+    for (const QString &path : all)
+        nodes.append(nodeAt(path));
+    return nodes;
 }
 
 QStringList sortedKeys(const QHash<QString, FileItem> &files)
@@ -134,6 +153,72 @@ private slots:
         for (const QString &pair : accepted)
             map[pair.section(QLatin1Char('|'), 0, 0)].insert(pair.section(QLatin1Char('|'), 1));
         QCOMPARE(ComparisonEngine::isPairSubsumed(relA, relB, map), subsumed);
+
+        // The candidate search keeps its pairs by folder position in two
+        // scans that list every folder named here and their parents.
+        QStringList pathsA{relA};
+        QStringList pathsB{relB};
+        for (const QString &pair : accepted) {
+            pathsA.append(pair.section(QLatin1Char('|'), 0, 0));
+            pathsB.append(pair.section(QLatin1Char('|'), 1));
+        }
+        const QList<FolderNode> foldersA = withParents(pathsA);
+        const QList<FolderNode> foldersB = withParents(pathsB);
+        const FolderTree treeA(foldersA);
+        const FolderTree treeB(foldersB);
+        comparison::AcceptedPairSet set(treeA, treeB);
+        for (const QString &pair : accepted)
+            set.add(treeA.find(pair.section(QLatin1Char('|'), 0, 0)), treeB.find(pair.section(QLatin1Char('|'), 1)));
+        QCOMPARE(set.subsumes(treeA.find(relA), treeB.find(relB)), subsumed);
+        set.clear();
+        QVERIFY(!set.subsumes(treeA.find(relA), treeB.find(relB)));
+    }
+
+    // The index is built in runs of folders and shards of names side by
+    // side; each name must still list its folders in member order, across
+    // runs, and a name of more than kMaxKeyFrequency folders none.
+    void sampledNameIndexListsFoldersInMemberOrder()
+    {
+        constexpr int kMembers = 1500; // three runs of 512 members
+        QList<FolderNode> folders{nodeAt(QString())};
+        std::vector<int> members;
+        for (int m = 0; m < kMembers; ++m) {
+            FolderNode node = nodeAt(QStringLiteral("f%1").arg(m));
+            for (const QString &name : {QStringLiteral("own-%1").arg(m), QStringLiteral("group-%1").arg(m / 10),
+                                        QStringLiteral("spread-%1").arg(m % 100), QStringLiteral("common")}) {
+                FileItem file;
+                file.name = name;
+                file.relativePath = name;
+                node.descendantFiles.insert(name, file);
+            }
+            folders.append(node);
+            members.push_back(kMembers - m); // members in reverse list order: member i is f(1499 - i)
+        }
+        const comparison::FileKeyIndex index(folders, members, ComparisonEngine::kSampledKeysPerFolder);
+        const auto listed = [&](const QString &name) {
+            const auto [begin, end] = index.positions(name);
+            return std::vector<int>(begin, end);
+        };
+        // Member i is folder f(1499 - i).
+        QCOMPARE(listed(QStringLiteral("own-1499")), std::vector<int>{0});
+        QCOMPARE(listed(QStringLiteral("group-149")), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+        QCOMPARE(listed(QStringLiteral("group-0")),
+                 (std::vector<int>{1490, 1491, 1492, 1493, 1494, 1495, 1496, 1497, 1498, 1499}));
+        // spread-0: folders 0, 100, ..., 1400, fifteen of them, in every run.
+        std::vector<int> spread;
+        for (int f = 1400; f >= 0; f -= 100)
+            spread.push_back(kMembers - 1 - f);
+        QCOMPARE(listed(QStringLiteral("spread-0")), spread);
+        QVERIFY(listed(QStringLiteral("common")).empty());
+        QVERIFY(listed(QStringLiteral("absent")).empty());
+        // Each key's own look-up is that of its name.
+        for (std::size_t member = 0; member < members.size(); member += 97) {
+            auto name = folders[members[member]].descendantFiles.keyBegin();
+            qsizetype k = index.keysBegin(member);
+            QCOMPARE(index.keysBegin(member + 1) - k, qsizetype(4));
+            for (; k < index.keysBegin(member + 1); ++k, ++name)
+                QCOMPARE(index.positionsOfKey(k), index.positions(*name));
+        }
     }
 
     void storedFilesAreCutToTheFirstNames()
