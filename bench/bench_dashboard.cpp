@@ -17,10 +17,10 @@
 
 #include "analyzercontroller.h"
 #include "controllerbenchdata.h"
+#include "dualtreewidget.h"
 #include "foldertreemodel.h"
 #include "resultsdashboard.h"
 #include "theme.h"
-#include "treehierarchybuilder.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -29,6 +29,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QTreeView>
 #include <QtTest>
 
@@ -46,12 +47,19 @@ namespace {
 
 constexpr double kGoalMs = 200.0;
 
-// Everything the action left to the event loop (the dual tree opens its
-// matched chains in two turns after a rebuild), then one paint of the window.
+// Everything the action left to the event loop, then one paint of the
+// window. After a rebuild the dual tree finds and opens its matched chains in
+// four turns a frame apart; they are opened here at once instead, so that the
+// time counts their work without the frames between.
 void settle(QWidget *window)
 {
-    for (int turn = 0; turn < 3; ++turn)
-        QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    auto *chainsTimer = window->findChild<QTimer *>(QStringLiteral("matchedChainsTimer"));
+    if (chainsTimer && chainsTimer->isActive()) {
+        if (auto *dual = qobject_cast<qv::ui::DualTreeWidget *>(chainsTimer->parent()))
+            dual->expandMatched();
+    }
+    QCoreApplication::processEvents();
     window->repaint();
     QCoreApplication::processEvents();
 }
@@ -109,13 +117,15 @@ bool runOnce(Timings &timings)
         return false;
     settle(&dashboard);
 
-    // The analysis job builds the trees on its own thread and hands them over
-    // with the results; the window's share is what follows.
-    HierarchyTrees trees =
-        TreeHierarchyBuilder::buildTrees(data.nodesA, data.nodesB, data.result.matches, AnalysisMode::DualVolume);
+    // The analysis job builds the trees and filters them as the filter stood
+    // at the start on its own thread, and hands them over with the results;
+    // the window's share is what follows.
+    PreparedResults prepared =
+        AnalyzerController::prepareResults(data.nodesA, data.nodesB, data.result.matches, AnalysisMode::DualVolume,
+                                           controller.showUniqueFolders, controller.searchQuery);
     run.time(QStringLiteral("installing the results"), &dashboard, [&] {
         controller.applyDualVolumeResults(controller.runGeneration, std::move(data.nodesA), std::move(data.nodesB),
-                                          std::move(data.result), std::move(trees));
+                                          std::move(data.result), std::move(prepared));
     });
 
     const QStringList layouts{"Decision Studio", "Linked Tree", "Single Tree", "Match List", "Dual Tree"};

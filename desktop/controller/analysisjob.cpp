@@ -4,7 +4,6 @@
 #include "comparisonengine.h"
 #include "platform/platform.h"
 #include "scannerengine.h"
-#include "treehierarchybuilder.h"
 #include "analysisthreadpool.h"
 
 #include <QElapsedTimer>
@@ -23,8 +22,9 @@ namespace {
 // relay's thread, where the controller (if still there) checks the run number.
 class JobReporter {
 public:
-    JobReporter(std::shared_ptr<JobReportRelay> relay, quint64 runNumber)
-        : m_relay(std::move(relay)), m_run(runNumber)
+    JobReporter(std::shared_ptr<JobReportRelay> relay, const AnalysisJobInput &input)
+        : m_relay(std::move(relay)), m_run(input.runNumber), m_showUniqueFolders(input.showUniqueFolders),
+          m_searchQuery(input.searchQuery)
     {
     }
 
@@ -45,27 +45,28 @@ public:
     {
         post([run = m_run, message](AnalyzerController &c) { c.applyScanFailure(run, message); });
     }
-    // The results travel with their trees, built here so that the GUI thread
-    // only installs them: for a million files that is a few hundred
-    // milliseconds the window would otherwise stand still.
+    // The results travel with their trees, built and filtered (as the filter
+    // stood at the start) here so that the GUI thread only installs them:
+    // for a million files that is a few hundred milliseconds the window
+    // would otherwise stand still.
     void postSingleVolumeResults(QList<FolderNode> folders, ComparisonResult result) const
     {
-        HierarchyTrees trees =
-            TreeHierarchyBuilder::buildTrees(folders, {}, result.matches, AnalysisMode::SingleVolume);
+        PreparedResults prepared = AnalyzerController::prepareResults(
+            folders, {}, result.matches, AnalysisMode::SingleVolume, m_showUniqueFolders, m_searchQuery);
         post([run = m_run, folders = std::move(folders), result = std::move(result),
-              trees = std::move(trees)](AnalyzerController &c) mutable {
-            c.applySingleVolumeResults(run, std::move(folders), std::move(result), std::move(trees));
+              prepared = std::move(prepared)](AnalyzerController &c) mutable {
+            c.applySingleVolumeResults(run, std::move(folders), std::move(result), std::move(prepared));
         });
     }
     void postDualVolumeResults(QList<FolderNode> foldersA, QList<FolderNode> foldersB,
                                ComparisonResult result) const
     {
-        HierarchyTrees trees =
-            TreeHierarchyBuilder::buildTrees(foldersA, foldersB, result.matches, AnalysisMode::DualVolume);
+        PreparedResults prepared = AnalyzerController::prepareResults(
+            foldersA, foldersB, result.matches, AnalysisMode::DualVolume, m_showUniqueFolders, m_searchQuery);
         post([run = m_run, foldersA = std::move(foldersA), foldersB = std::move(foldersB),
-              result = std::move(result), trees = std::move(trees)](AnalyzerController &c) mutable {
+              result = std::move(result), prepared = std::move(prepared)](AnalyzerController &c) mutable {
             c.applyDualVolumeResults(run, std::move(foldersA), std::move(foldersB), std::move(result),
-                                     std::move(trees));
+                                     std::move(prepared));
         });
     }
 
@@ -85,6 +86,8 @@ private:
 
     std::shared_ptr<JobReportRelay> m_relay;
     quint64 m_run;
+    bool m_showUniqueFolders;
+    QString m_searchQuery;
 };
 
 bool raised(const std::shared_ptr<std::atomic<bool>> &flag)
@@ -208,7 +211,7 @@ void runAnalysisJob(const AnalysisJobInput &input, const std::shared_ptr<JobRepo
     QElapsedTimer clock;
     clock.start();
 
-    const JobReporter reporter(relay, input.runNumber);
+    const JobReporter reporter(relay, input);
     const ScanProgressCallback progressA = [&reporter](const ScanProgress &progress) {
         reporter.postProgressA(progress);
     };

@@ -25,6 +25,9 @@ struct AnalysisJobInput {
     QString folderB;
     AnalyzerSettings settings;
     bool includeInternal = true;
+    // The tree filter at the start; the results' trees come filtered by it.
+    bool showUniqueFolders = false;
+    QString searchQuery;
 };
 
 // Starts the job on the analysis thread pool; nothing waits for it.

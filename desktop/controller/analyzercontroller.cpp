@@ -63,6 +63,12 @@ QString unreadFoldersStatus(const QList<FolderNode> &nodesA, const QList<FolderN
     return count == 0 ? QString() : ScannerEngine::describeUnreadFolders(count, shown);
 }
 
+// The search text as the tree filter applies it.
+QString treeFilterSearch(const QString &searchText)
+{
+    return searchText.trimmed().toLower();
+}
+
 } // namespace
 
 AnalyzerController::AnalyzerController(QObject *parent)
@@ -148,8 +154,10 @@ void AnalyzerController::setTreePerspective(TreePerspective perspective)
 
 void AnalyzerController::setShowUniqueFolders(bool show)
 {
-    if (assignIfChanged(showUniqueFolders, show))
-        emit filtersChanged();
+    if (!assignIfChanged(showUniqueFolders, show))
+        return;
+    m_filteredTrees.reset();
+    emit filtersChanged();
 }
 
 void AnalyzerController::setFilterCategory(std::optional<MatchCategory> category)
@@ -173,6 +181,8 @@ void AnalyzerController::setSearchQuery(const QString &query)
     if (!assignIfChanged(searchQuery, query))
         return;
     invalidateCaches();
+    if (m_filteredTrees && !keptFilteredTrees())
+        m_filteredTrees.reset();
     emit filtersChanged();
 }
 
@@ -227,6 +237,7 @@ void AnalyzerController::startAnalysis()
     scannedNodesB.clear();
     fullTreeRootA.reset();
     fullTreeRootB.reset();
+    m_filteredTrees.reset();
     selectedMatchId = QUuid();
     selectedTreeNode.reset();
     plannedActions.clear();
@@ -239,7 +250,7 @@ void AnalyzerController::startAnalysis()
     m_runInputs = currentInputs();
     m_resultInputs = m_runInputs;
     AnalysisJobInput input{cancelFlag, runGeneration, mode, folderA, folderB, settings,
-                           includeIntraVolumeDuplicates};
+                           includeIntraVolumeDuplicates, showUniqueFolders, searchQuery};
 
     phase = AnalysisPhase::ScanningSourceA;
     statusMessage = QStringLiteral("Starting filesystem metadata crawl...");
@@ -277,20 +288,35 @@ void AnalyzerController::rebuildTrees()
         TreeHierarchyBuilder::buildTrees(scannedNodesA, scannedNodesB, matches, m_resultInputs.mode);
     fullTreeRootA = std::move(trees.rootA);
     fullTreeRootB = std::move(trees.rootB);
+    m_filteredTrees.reset();
+}
+
+const HierarchyTrees *AnalyzerController::keptFilteredTrees() const
+{
+    if (!m_filteredTrees || m_filteredTrees->showUniqueFolders != showUniqueFolders
+        || m_filteredTrees->search != treeFilterSearch(searchQuery))
+        return nullptr;
+    return &m_filteredTrees->trees;
 }
 
 std::shared_ptr<HierarchyTreeNode> AnalyzerController::treeRootA() const
 {
+    if (const HierarchyTrees *kept = keptFilteredTrees())
+        return kept->rootA;
     return TreeHierarchyBuilder::filterTree(fullTreeRootA, showUniqueFolders, searchQuery);
 }
 
 std::shared_ptr<HierarchyTreeNode> AnalyzerController::treeRootB() const
 {
+    if (const HierarchyTrees *kept = keptFilteredTrees())
+        return kept->rootB;
     return TreeHierarchyBuilder::filterTree(fullTreeRootB, showUniqueFolders, searchQuery);
 }
 
 HierarchyTrees AnalyzerController::treeRoots() const
 {
+    if (const HierarchyTrees *kept = keptFilteredTrees())
+        return *kept;
     return TreeHierarchyBuilder::filterTrees(HierarchyTrees{fullTreeRootA, fullTreeRootB}, showUniqueFolders,
                                              searchQuery);
 }
@@ -558,7 +584,7 @@ AnalyzerController::recommendationExplanation(const FolderMatch &match) const
 void AnalyzerController::installResults(QList<FolderNode> nodesA, QList<FolderNode> nodesB,
                                         QList<FolderMatch> newMatches,
                                         std::optional<AnalysisSummary> newSummary,
-                                        std::optional<HierarchyTrees> trees)
+                                        std::optional<PreparedResults> prepared)
 {
     scannedNodesA = std::move(nodesA);
     scannedNodesB = std::move(nodesB);
@@ -567,17 +593,37 @@ void AnalyzerController::installResults(QList<FolderNode> nodesA, QList<FolderNo
     selectedMatchId = matches.isEmpty() ? QUuid() : matches.first().id;
     selectedTreeNode.reset();
     invalidateCaches();
-    if (trees) {
-        fullTreeRootA = std::move(trees->rootA);
-        fullTreeRootB = std::move(trees->rootB);
+    QString unread;
+    if (prepared) {
+        fullTreeRootA = std::move(prepared->trees.rootA);
+        fullTreeRootB = std::move(prepared->trees.rootB);
+        // Kept only while the filter is still the one they were made with.
+        m_filteredTrees = std::move(prepared->filteredTrees);
+        if (!keptFilteredTrees())
+            m_filteredTrees.reset();
+        unread = std::move(prepared->unreadFoldersStatus);
     } else {
         rebuildTrees();
+        unread = unreadFoldersStatus(scannedNodesA, scannedNodesB);
     }
     // Results that rest on folders the scan could not read say so where the
     // user looks first; otherwise the last status text stays.
-    const QString unread = unreadFoldersStatus(scannedNodesA, scannedNodesB);
     if (!unread.isEmpty())
         statusMessage = unread;
+}
+
+PreparedResults AnalyzerController::prepareResults(const QList<FolderNode> &nodesA, const QList<FolderNode> &nodesB,
+                                                   const QList<FolderMatch> &matches, AnalysisMode mode,
+                                                   bool showUniqueFolders, const QString &searchText)
+{
+    PreparedResults prepared;
+    prepared.trees = TreeHierarchyBuilder::buildTrees(nodesA, nodesB, matches, mode);
+    prepared.filteredTrees.showUniqueFolders = showUniqueFolders;
+    prepared.filteredTrees.search = treeFilterSearch(searchText);
+    prepared.filteredTrees.trees =
+        TreeHierarchyBuilder::filterTrees(prepared.trees, showUniqueFolders, prepared.filteredTrees.search);
+    prepared.unreadFoldersStatus = unreadFoldersStatus(nodesA, nodesB);
+    return prepared;
 }
 
 SavedAnalysisSession AnalyzerController::buildSessionSnapshot() const
@@ -688,14 +734,14 @@ void AnalyzerController::applyScanFailure(quint64 run, const QString &message)
 
 void AnalyzerController::applySingleVolumeResults(quint64 run, QList<FolderNode> folders,
                                                   ComparisonResult result,
-                                                  std::optional<HierarchyTrees> trees)
+                                                  std::optional<PreparedResults> prepared)
 {
     if (run != runGeneration)
         return;
     m_resultInputs = m_runInputs;
     const bool scopeDropped = dropScopeHidingSingleVolumeResults();
     installResults(std::move(folders), {}, std::move(result.matches), std::move(result.summary),
-                   std::move(trees));
+                   std::move(prepared));
     if (layoutMode == ViewLayoutMode::DualTree) {
         layoutMode = ViewLayoutMode::SingleTree;
         emit layoutChanged();
@@ -707,13 +753,13 @@ void AnalyzerController::applySingleVolumeResults(quint64 run, QList<FolderNode>
 
 void AnalyzerController::applyDualVolumeResults(quint64 run, QList<FolderNode> foldersA,
                                                 QList<FolderNode> foldersB, ComparisonResult result,
-                                                std::optional<HierarchyTrees> trees)
+                                                std::optional<PreparedResults> prepared)
 {
     if (run != runGeneration)
         return;
     m_resultInputs = m_runInputs;
     installResults(std::move(foldersA), std::move(foldersB), std::move(result.matches),
-                   std::move(result.summary), std::move(trees));
+                   std::move(result.summary), std::move(prepared));
     completeInstall();
 }
 

@@ -86,7 +86,9 @@ public:
     void cancelAnalysis();
     void dismissError();
 
-    // Trees: each call returns a fresh filtered copy (null when empty).
+    // Trees: each call returns a filtered copy (null when empty). While the
+    // filter is the one the last run started with, that is the copy the run
+    // made off the GUI thread; otherwise a fresh one.
     void rebuildTrees();
     std::shared_ptr<HierarchyTreeNode> treeRootA() const;
     std::shared_ptr<HierarchyTreeNode> treeRootB() const;
@@ -121,16 +123,22 @@ public:
 
     // Reports of the running job, delivered as queued calls on this thread;
     // each does nothing when `run` is no longer `runGeneration`. The job
-    // builds the results' trees itself, off this thread; without them the
-    // appliers build them here.
+    // prepares the results' trees and texts itself, off this thread; without
+    // them the appliers work them out here.
     void applyPhaseUpdate(quint64 run, AnalysisPhase newPhase, const QString &status);
     void applyProgressA(quint64 run, const ScanProgress &progress);
     void applyProgressB(quint64 run, const ScanProgress &progress);
     void applyScanFailure(quint64 run, const QString &message);
     void applySingleVolumeResults(quint64 run, QList<FolderNode> folders, ComparisonResult result,
-                                  std::optional<HierarchyTrees> trees = std::nullopt);
+                                  std::optional<PreparedResults> prepared = std::nullopt);
     void applyDualVolumeResults(quint64 run, QList<FolderNode> foldersA, QList<FolderNode> foldersB,
-                                ComparisonResult result, std::optional<HierarchyTrees> trees = std::nullopt);
+                                ComparisonResult result, std::optional<PreparedResults> prepared = std::nullopt);
+    // What the appliers need beside the records, worked out from them and
+    // from the tree filter the run started with. Reads only its arguments,
+    // so any thread may call it.
+    static PreparedResults prepareResults(const QList<FolderNode> &nodesA, const QList<FolderNode> &nodesB,
+                                          const QList<FolderMatch> &matches, AnalysisMode mode,
+                                          bool showUniqueFolders, const QString &searchText);
 
     // Installs results as if a run had completed.
     void loadResultsForTesting(QList<FolderMatch> newMatches,
@@ -160,10 +168,12 @@ private:
 
     ResultInputs currentInputs() const;
     void rebuildFilteredCache() const;
-    // Builds the trees unless `trees` brings them.
+    // Works out what `prepared` would bring when it is empty.
     void installResults(QList<FolderNode> nodesA, QList<FolderNode> nodesB,
                         QList<FolderMatch> newMatches, std::optional<AnalysisSummary> newSummary,
-                        std::optional<HierarchyTrees> trees = std::nullopt);
+                        std::optional<PreparedResults> prepared = std::nullopt);
+    // The kept filtered trees when they were made with the current filter, else null.
+    const HierarchyTrees *keptFilteredTrees() const;
     // Enters Completed after installed results and tells the views.
     void completeInstall();
     void applyProgress(quint64 run, ScanProgress &side, const ScanProgress &progress);
@@ -171,6 +181,9 @@ private:
     // true when it did. The caches are marked stale by the install that follows.
     bool dropScopeHidingSingleVolumeResults();
 
+    // Both trees filtered as the last run started, made by its job; dropped
+    // when the filter or the results change.
+    std::optional<FilteredHierarchyTrees> m_filteredTrees;
     ResultInputs m_resultInputs;
     // The inputs of the current run, handed to its results when they arrive.
     ResultInputs m_runInputs;

@@ -73,10 +73,29 @@ struct HierarchyTreeNode {
     QList<std::shared_ptr<HierarchyTreeNode>> children;
 };
 
-// Both sides' unfiltered trees of one set of results.
+// Both sides' trees of one set of results.
 struct HierarchyTrees {
     std::shared_ptr<HierarchyTreeNode> rootA;
     std::shared_ptr<HierarchyTreeNode> rootB;
+};
+
+// Both sides' trees filtered by one tree filter, with that filter.
+struct FilteredHierarchyTrees {
+    bool showUniqueFolders = false;
+    // The search text as the filter applies it: trimmed and lower-cased.
+    QString search;
+    HierarchyTrees trees;
+};
+
+// What the analysis job works out for its results off the GUI thread, so
+// that the GUI thread only has to install it.
+struct PreparedResults {
+    // Unfiltered.
+    HierarchyTrees trees;
+    // Filtered by the tree filter the run started with.
+    FilteredHierarchyTrees filteredTrees;
+    // The text naming the folders the scans could not read; empty when all were read.
+    QString unreadFoldersStatus;
 };
 
 // The filtered matches that share one A folder.

@@ -5,6 +5,7 @@
 #include "foldertreemodel.h"
 #include "matchtexts.h"
 #include "platform/platform.h"
+#include "rebuildwhenshown.h"
 #include "stylesheettext.h"
 #include "theme.h"
 #include "windowservices.h"
@@ -230,8 +231,10 @@ DetailComparisonWidget::DetailComparisonWidget(AnalyzerController *controller, Q
     m_pages->addWidget(makeTreeNodePage());
     scroller->arrangeCardsOf(matchPage, matchPage->findChild<QBoxLayout *>(QStringLiteral("sideCards")));
 
-    connect(m_controller, &AnalyzerController::selectionChanged, this, &DetailComparisonWidget::refreshFromSelection);
-    connect(m_controller, &AnalyzerController::resultsChanged, this, &DetailComparisonWidget::refreshFromSelection);
+    // The dashboard holds one inspector per layout; the hidden ones catch up when shown.
+    auto *refresh = new RebuildWhenShown(this, [this] { refreshFromSelection(); });
+    connect(m_controller, &AnalyzerController::selectionChanged, refresh, &RebuildWhenShown::request);
+    connect(m_controller, &AnalyzerController::resultsChanged, refresh, &RebuildWhenShown::request);
     refreshFromSelection();
 }
 

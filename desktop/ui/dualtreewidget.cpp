@@ -18,9 +18,13 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace qv::ui {
 
 namespace {
+
+constexpr int kFrameMs = 16;
 
 // "Source A — Photos" for /media/A/Photos; a path whose file name is empty
 // (one ending in a separator) is shown whole.
@@ -86,6 +90,15 @@ DualTreeWidget::DualTreeWidget(AnalyzerController *controller, QWidget *parent)
     connect(collapse, &QPushButton::clicked, this, &DualTreeWidget::collapseAll);
     connect(m_treeA->selectionModel(), &QItemSelectionModel::currentChanged, this, &DualTreeWidget::onTreeASelected);
     connect(m_treeB->selectionModel(), &QItemSelectionModel::currentChanged, this, &DualTreeWidget::onTreeBSelected);
+    // Each step of the opening waits a frame after the work before it, so
+    // that the window paints and handles whatever came meanwhile in between;
+    // without the wait Qt may find the step due together with that work and
+    // run the two back to back.
+    m_openChains = new QTimer(this);
+    m_openChains->setObjectName(QStringLiteral("matchedChainsTimer"));
+    m_openChains->setSingleShot(true);
+    m_openChains->setInterval(kFrameMs);
+    connect(m_openChains, &QTimer::timeout, this, &DualTreeWidget::openPendingChains);
     m_refresh = new RebuildWhenShown(this, [this] { rebuildModels(); });
     connect(m_controller, &AnalyzerController::resultsChanged, m_refresh, &RebuildWhenShown::request);
     connect(m_controller, &AnalyzerController::filtersChanged, m_refresh, &RebuildWhenShown::request);
@@ -122,21 +135,49 @@ void DualTreeWidget::rebuildModels()
     const HierarchyTrees trees = m_controller->treeRoots();
     m_modelA->setRootNode(trees.rootA);
     m_modelB->setRootNode(trees.rootB);
-    // The roots open at once; each tree's matched chains open in a turn of
-    // the event loop of their own, since laying out thousands of opened rows
-    // for both trees at once would hold the window up.
-    const quint64 generation = ++m_expandGeneration;
+    // The roots open at once and the window paints them; then each tree's
+    // matched chains are found and opened in turns of the event loop of
+    // their own, since doing all of it for both trees at once would hold the
+    // window up.
     openRoot(m_treeA, m_modelA);
     openRoot(m_treeB, m_modelB);
-    QTimer::singleShot(0, this, [this, generation] {
-        if (generation != m_expandGeneration)
-            return;
-        expandFolders(m_treeA, m_modelA->matchedChains());
-        QTimer::singleShot(0, this, [this, generation] {
-            if (generation == m_expandGeneration)
-                expandFolders(m_treeB, m_modelB->matchedChains());
-        });
-    });
+    m_chainStep = ChainStep::FindA;
+    m_openChains->start();
+}
+
+void DualTreeWidget::openPendingChains()
+{
+    // Finding the chains also wraps their folders for the model, which the
+    // opening would otherwise do.
+    switch (m_chainStep) {
+    case ChainStep::FindA:
+        m_foundChains = m_modelA->matchedChains();
+        m_chainStep = ChainStep::OpenA;
+        break;
+    case ChainStep::OpenA:
+        expandFolders(m_treeA, std::exchange(m_foundChains, {}));
+        m_chainStep = ChainStep::FindB;
+        break;
+    case ChainStep::FindB:
+        m_foundChains = m_modelB->matchedChains();
+        m_chainStep = ChainStep::OpenB;
+        break;
+    case ChainStep::OpenB:
+        expandFolders(m_treeB, std::exchange(m_foundChains, {}));
+        m_chainStep = ChainStep::Done;
+        break;
+    case ChainStep::Done:
+        break;
+    }
+    if (m_chainStep != ChainStep::Done)
+        m_openChains->start();
+}
+
+void DualTreeWidget::stopPendingChains()
+{
+    m_chainStep = ChainStep::Done;
+    m_foundChains.clear();
+    m_openChains->stop();
 }
 
 void DualTreeWidget::openRoot(QTreeView *view, FolderTreeModel *model)
@@ -148,7 +189,7 @@ void DualTreeWidget::openRoot(QTreeView *view, FolderTreeModel *model)
 void DualTreeWidget::expandMatched()
 {
     // Whatever the last rebuild still meant to open is opened here.
-    ++m_expandGeneration;
+    stopPendingChains();
     expandFolders(m_treeA, m_modelA->matchedChains());
     expandFolders(m_treeB, m_modelB->matchedChains());
 }
@@ -156,7 +197,7 @@ void DualTreeWidget::expandMatched()
 void DualTreeWidget::collapseAll()
 {
     // Nothing the last rebuild still meant to open opens after this.
-    ++m_expandGeneration;
+    stopPendingChains();
     m_treeA->collapseAll();
     m_treeB->collapseAll();
     if (m_modelA->rowCount() > 0)

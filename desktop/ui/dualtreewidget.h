@@ -11,6 +11,7 @@
 
 class QCheckBox;
 class QLabel;
+class QTimer;
 class QTreeView;
 
 namespace qv {
@@ -43,6 +44,9 @@ private:
     QWidget *makeTreePane(QLabel *&label, QTreeView *&view, FolderTreeModel *model, const QString &title,
                           const QColor &color);
     static void openRoot(QTreeView *view, FolderTreeModel *model);
+    // Takes the next step of opening the matched chains after a rebuild.
+    void openPendingChains();
+    void stopPendingChains();
     void highlightCounterpartInTree(QTreeView *view, FolderTreeModel *model, const QString &relativePath);
 
     AnalyzerController *m_controller;
@@ -58,9 +62,15 @@ private:
     // Set while this widget moves a tree's current row itself, so that the
     // move is not taken for the user's selection.
     bool syncingSelection = false;
-    // Counts rebuilds and expand or collapse clicks: a rebuild's deferred
-    // opening of the matched chains only happens while it is the last.
-    quint64 m_expandGeneration = 0;
+    // The steps of opening the matched chains after a rebuild, one per turn.
+    enum class ChainStep { FindA, OpenA, FindB, OpenB, Done };
+    // Starts each step.
+    QTimer *m_openChains = nullptr;
+    // The next step; an expand or collapse click ends the opening.
+    ChainStep m_chainStep = ChainStep::Done;
+    // The chains found by a Find step for the Open step after it. Every
+    // change of the models comes through a rebuild, which starts over.
+    QModelIndexList m_foundChains;
 };
 
 } // namespace qv::ui

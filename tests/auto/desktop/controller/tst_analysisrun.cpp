@@ -333,6 +333,106 @@ private slots:
                  (QStringList{"root contains [] 2", "  /Docs superset [Docs] 1", "  /Photos exact [Photos] 0"}));
     }
 
+    void treeFilterOfTheStartOrOfTheInstall_data()
+    {
+        QTest::addColumn<bool>("uniqueAtStart");
+        QTest::addColumn<QString>("searchAtStart");
+        QTest::addColumn<bool>("uniqueAtInstall");
+        QTest::addColumn<QString>("searchAtInstall");
+        QTest::addColumn<QStringList>("expectedA");
+        QTest::addColumn<QStringList>("expectedB");
+        QTest::addColumn<bool>("treesOfTheRun");
+
+        const QStringList matchedA{"root contains [] 2", "  /Docs subset [Docs] 1", "  /Photos exact [Photos] 0"};
+        const QStringList matchedB{"root contains [] 2", "  /Docs superset [Docs] 1", "  /Photos exact [Photos] 0"};
+        const QStringList everythingA{"root contains [] 2", "  /Docs subset [Docs] 1", "  /Misc unique [] 0",
+                                      "  /Photos exact [Photos] 0"};
+        const QStringList everythingB{"root contains [] 2", "  /Docs superset [Docs] 1", "  /Extra unique [] 0",
+                                      "  /Photos exact [Photos] 0"};
+        const QStringList docsA{"root contains [] 2", "  /Docs subset [Docs] 1"};
+        const QStringList docsB{"root contains [] 2", "  /Docs superset [Docs] 1"};
+
+        QTest::newRow("unchanged, matched folders") << false << QString() << false << QString() << matchedA
+                                                    << matchedB << true;
+        QTest::newRow("unchanged, unique folders") << true << QString() << true << QString() << everythingA
+                                                   << everythingB << true;
+        QTest::newRow("unchanged, a search") << false << QStringLiteral("docs") << false << QStringLiteral("docs")
+                                             << docsA << docsB << true;
+        QTest::newRow("only blanks and capitals differ") << false << QStringLiteral("docs") << false
+                                                         << QStringLiteral(" DOCS ") << docsA << docsB << true;
+        QTest::newRow("search typed during the run") << false << QString() << false << QStringLiteral("docs")
+                                                     << docsA << docsB << false;
+        QTest::newRow("search cleared during the run") << false << QStringLiteral("docs") << false << QString()
+                                                       << matchedA << matchedB << false;
+        QTest::newRow("unique folders shown during the run") << false << QString() << true << QString()
+                                                             << everythingA << everythingB << false;
+        QTest::newRow("unique folders hidden during the run") << true << QString() << false << QString()
+                                                              << matchedA << matchedB << false;
+        QTest::newRow("unique hit typed during the run") << false << QString() << true << QStringLiteral("misc")
+                                                         << QStringList{"root contains [] 2", "  /Misc unique [] 0"}
+                                                         << QStringList() << false;
+    }
+
+    void treeFilterOfTheStartOrOfTheInstall()
+    {
+        QFETCH(bool, uniqueAtStart);
+        QFETCH(QString, searchAtStart);
+        QFETCH(bool, uniqueAtInstall);
+        QFETCH(QString, searchAtInstall);
+        QFETCH(QStringList, expectedA);
+        QFETCH(QStringList, expectedB);
+        QFETCH(bool, treesOfTheRun);
+
+        // Beside the matched Photos and Docs, each side holds a folder of one
+        // file, too few to match: it is unique.
+        FixtureTree a;
+        FixtureTree b;
+        fillDualSources(a, b);
+        a.addFile(QStringLiteral("Misc/n.txt"), 700);
+        b.addFile(QStringLiteral("Extra/e.txt"), 700);
+
+        AnalyzerController controller;
+        controller.setFolderA(a.root());
+        controller.setFolderB(b.root());
+        controller.setShowUniqueFolders(uniqueAtStart);
+        controller.setSearchQuery(searchAtStart);
+        controller.startAnalysis();
+        // The results can only arrive once the event loop runs: these changes
+        // come while the run works.
+        controller.setShowUniqueFolders(uniqueAtInstall);
+        controller.setSearchQuery(searchAtInstall);
+        QTRY_COMPARE_WITH_TIMEOUT(controller.phase, AnalysisPhase::Completed, kRunTimeoutMs);
+        QCOMPARE(controller.matches.size(), 2);
+
+        QCOMPARE(dump(controller.treeRootA()), expectedA);
+        QCOMPARE(dump(controller.treeRootB()), expectedB);
+        const HierarchyTrees both = controller.treeRoots();
+        QCOMPARE(dump(both.rootA), expectedA);
+        QCOMPARE(dump(both.rootB), expectedB);
+        QCOMPARE(dump(controller.activeTreeRoot()), expectedA);
+        // The run's own filtered copy is handed out while the filter is the
+        // one it started with; any other filter makes a copy per call.
+        if (!expectedA.isEmpty())
+            QCOMPARE(controller.treeRootA() == controller.treeRootA(), treesOfTheRun);
+
+        // The same records filtered at install give the same trees.
+        AnalyzerController atInstall;
+        atInstall.setShowUniqueFolders(uniqueAtInstall);
+        atInstall.setSearchQuery(searchAtInstall);
+        atInstall.loadResultsForTesting(controller.matches, controller.summary, controller.scannedNodesA,
+                                        controller.scannedNodesB);
+        QCOMPARE(dump(atInstall.treeRootA()), expectedA);
+        QCOMPARE(dump(atInstall.treeRootB()), expectedB);
+
+        // A filter changed after the install applies at once.
+        controller.setShowUniqueFolders(true);
+        controller.setSearchQuery(QStringLiteral("photos"));
+        QCOMPARE(dump(controller.treeRootA()), (QStringList{"root contains [] 2", "  /Photos exact [Photos] 0"}));
+        QCOMPARE(dump(controller.treeRoots().rootB),
+                 (QStringList{"root contains [] 2", "  /Photos exact [Photos] 0"}));
+        QVERIFY(controller.treeRootA() != controller.treeRootA());
+    }
+
     void failedRunsReportTheScannerText_data()
     {
         QTest::addColumn<AnalysisMode>("mode");

@@ -95,11 +95,20 @@ private slots:
             }
             return nodes;
         };
+        const QList<FolderNode> nodesA = side(QStringLiteral("/vol/A"), unreadA);
+        const QList<FolderNode> nodesB = side(QStringLiteral("/vol/B"), unreadB);
         AnalyzerController controller;
         controller.statusMessage = QStringLiteral("Comparing Source A and Source B...");
-        controller.loadResultsForTesting({}, AnalysisSummary{}, side(QStringLiteral("/vol/A"), unreadA),
-                                         side(QStringLiteral("/vol/B"), unreadB));
+        controller.loadResultsForTesting({}, AnalysisSummary{}, nodesA, nodesB);
         QCOMPARE(controller.statusMessage, status);
+
+        // A run's results bring the text worked out beside them by its job.
+        AnalyzerController ran;
+        ran.statusMessage = QStringLiteral("Comparing Source A and Source B...");
+        ran.applyDualVolumeResults(ran.runGeneration, nodesA, nodesB, ComparisonResult{},
+                                   AnalyzerController::prepareResults(nodesA, nodesB, {}, AnalysisMode::DualVolume,
+                                                                      false, QString()));
+        QCOMPARE(ran.statusMessage, status);
 
         // A reopened session still knows; a restore starts from an empty text.
         AnalyzerController restored;

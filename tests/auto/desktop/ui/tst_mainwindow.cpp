@@ -14,11 +14,14 @@
 #include "smallfilesystem.h"
 #include "theme.h"
 
+#include <QCheckBox>
 #include <QFrame>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QToolBar>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <QWidgetAction>
 #include <QtTest>
@@ -119,6 +122,7 @@ private slots:
     void statusLine_data();
     void statusLine();
     void runSaveAndReopenThroughTheDialogs();
+    void filtersChangedDuringARunShowInTheTrees();
     void defaultSessionNames_data();
     void defaultSessionNames();
     void openFailed_data();
@@ -544,6 +548,62 @@ void MainWindowTest::runSaveAndReopenThroughTheDialogs()
     QCOMPARE(reopened.statusText(),
              QStringLiteral("Completed in %1s \u00b7 Scanned 2 + 2 files")
                  .arg(QString::number(restored->summary->durationSeconds, 'f', 1)));
+}
+
+// The rows under each tree's root, as "name: status".
+static QStringList rowsBelowTheRoot(QTreeView *view)
+{
+    QStringList rows;
+    const QAbstractItemModel *model = view->model();
+    const QModelIndex root = model->index(0, 0);
+    for (int row = 0; row < model->rowCount(root); ++row)
+        rows << model->index(row, 0, root).data().toString() + QStringLiteral(": ")
+                    + model->index(row, 1, root).data().toString();
+    return rows;
+}
+
+void MainWindowTest::filtersChangedDuringARunShowInTheTrees()
+{
+    // Photos and Docs are copies; Misc (one file, too few to match) is only on the left.
+    FixtureTree tree;
+    for (const QString side : {QStringLiteral("left"), QStringLiteral("right")}) {
+        tree.addFile(side + QStringLiteral("/Photos/a.jpg"), 3000);
+        tree.addFile(side + QStringLiteral("/Photos/b.jpg"), 3000);
+        tree.addFile(side + QStringLiteral("/Docs/x.txt"), 2000);
+        tree.addFile(side + QStringLiteral("/Docs/y.txt"), 2000);
+    }
+    tree.addFile(QStringLiteral("left/Misc/n.txt"), 3000);
+    MainWindowHarness harness;
+    qv::AnalyzerController *controller = harness.controller();
+    controller->setFolderA(tree.path(QStringLiteral("left")));
+    controller->setFolderB(tree.path(QStringLiteral("right")));
+    auto *search = harness.window->findChild<QLineEdit *>(QStringLiteral("searchBox"));
+    QCheckBox *showUnique = nullptr;
+    for (QCheckBox *box : harness.window->findChildren<QCheckBox *>()) {
+        if (box->text() == QLatin1String("Show Unique Folders"))
+            showUnique = box;
+    }
+    auto *treeA = harness.window->findChild<QTreeView *>(QStringLiteral("treeA"));
+    auto *treeB = harness.window->findChild<QTreeView *>(QStringLiteral("treeB"));
+    QVERIFY(search && showUnique && treeA && treeB);
+
+    harness.press(Qt::Key_R);
+    QVERIFY(controller->isRunning());
+    // Only the event loop delivers the results: these come while the run works.
+    search->setText(QStringLiteral("s"));
+    showUnique->setChecked(true);
+    QTRY_COMPARE_WITH_TIMEOUT(controller->phase, AnalysisPhase::Completed, 30000);
+    QCOMPARE(harness.page(), int(MainWindow::DashboardPage));
+    // "s" is in Docs, Misc and Photos; Misc shows only with the unique folders.
+    QCOMPARE(rowsBelowTheRoot(treeA), (QStringList{"Docs: Exact Match", "Misc: Unique", "Photos: Exact Match"}));
+    QCOMPARE(rowsBelowTheRoot(treeB), (QStringList{"Docs: Exact Match", "Photos: Exact Match"}));
+
+    // The next run starts with these filters and keeps them.
+    search->setText(QStringLiteral("hot"));
+    harness.press(Qt::Key_R);
+    QTRY_COMPARE_WITH_TIMEOUT(controller->phase, AnalysisPhase::Completed, 30000);
+    QCOMPARE(rowsBelowTheRoot(treeA), QStringList{"Photos: Exact Match"});
+    QCOMPARE(rowsBelowTheRoot(treeB), QStringList{"Photos: Exact Match"});
 }
 
 void MainWindowTest::defaultSessionNames_data()
