@@ -466,7 +466,7 @@ private:
                     return;
                 if (onScanningThread)
                     reportWhileListing();
-                waitForFolders(onScanningThread);
+                waitForFolders();
                 continue;
             }
             m_lastStarted.store(folder, std::memory_order_release);
@@ -484,13 +484,14 @@ private:
     // Sleeps until folders are handed out or the walk is over. A thread that
     // hands folders out and one that goes to sleep each first count what it
     // does, then read the other's count, so one of them sees the other. The
-    // timeout is only a safety net, and keeps the scanning thread reporting.
-    void waitForFolders(bool onScanningThread)
+    // timeout keeps the scanning thread reporting and lets a sleeping thread
+    // see the cancellation flag, which nothing signals, soon after it rises.
+    void waitForFolders()
     {
         std::unique_lock<std::mutex> lock(m_idleMutex);
         m_sleepers.fetch_add(1);
         if (m_waitingFolders.load() == 0 && m_outstanding.load() != 0 && !isCancelled())
-            m_idle.wait_for(lock, onScanningThread ? std::chrono::milliseconds(20) : std::chrono::milliseconds(100));
+            m_idle.wait_for(lock, std::chrono::milliseconds(20));
         m_sleepers.fetch_sub(1);
     }
 
