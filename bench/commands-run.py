@@ -6,19 +6,28 @@ import os
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 
 def run(command):
-    """Wall seconds, peak resident bytes and standard output of one process."""
-    start = time.perf_counter()
-    child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    out = child.stdout.read()
-    _, status, usage = os.wait4(child.pid, 0)
-    wall = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"failed: {' '.join(command)}")
-    return wall, usage.ru_maxrss * 1024, out
+    """Wall seconds, peak resident bytes and standard output of one process.
+    Our answers go to a file and the peers' output to /dev/null (their
+    cheapest), never into this driver: a child started by vfork inherits its
+    parent's peak resident set, so a driver holding find's million lines would
+    show up as every later command's peak."""
+    ours = any(part.endswith("quorvel-cli") for part in command)
+    with tempfile.TemporaryFile() as output:
+        start = time.perf_counter()
+        child = subprocess.Popen(command, stdout=output if ours else subprocess.DEVNULL,
+                                 stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        wall = time.perf_counter() - start
+        if os.waitstatus_to_exitcode(status) != 0:
+            sys.exit(f"failed: {' '.join(command)}")
+        output.seek(0)
+        head = output.read()  # one page of matches
+    return wall, usage.ru_maxrss * 1024, head
 
 
 def measure_group(commands, rounds):
