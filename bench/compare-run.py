@@ -9,11 +9,21 @@ import sys
 import time
 
 
-def run(command):
-    """Wall seconds, peak resident KiB and standard output of one command."""
+def run(command, output="keep"):
+    """Wall seconds, peak resident KiB and standard output of one command
+    (output "keep"), its number of lines ("count") or nothing ("drop", to
+    /dev/null). A long output is never held by this driver: a child started
+    by vfork inherits its parent's peak resident set, so find's million lines
+    held here would show up as the next command's peak."""
     start = time.perf_counter()
-    child = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    out = child.stdout.read()
+    child = subprocess.Popen(command, stdout=subprocess.DEVNULL if output == "drop" else subprocess.PIPE,
+                             stderr=subprocess.DEVNULL)
+    if output == "keep":
+        out = child.stdout.read()
+    elif output == "count":
+        out = sum(chunk.count(b"\n") for chunk in iter(lambda: child.stdout.read(1 << 16), b""))
+    else:
+        out = None
     _, status, usage = os.wait4(child.pid, 0)
     wall = time.perf_counter() - start
     if os.waitstatus_to_exitcode(status) != 0:
@@ -21,8 +31,8 @@ def run(command):
     return wall, usage.ru_maxrss, out
 
 
-def measure(command, rounds):
-    runs = [run(command) for _ in range(rounds)]
+def measure(command, rounds, output="keep"):
+    runs = [run(command, output) for _ in range(rounds)]
     walls = sorted(r[0] for r in runs)
     median = statistics.median(walls)
     # The output of the run closest to the median.
@@ -43,11 +53,11 @@ def main():
     for pair in args.pairs:
         a, b = os.path.join(pair, "A"), os.path.join(pair, "B")
         for _ in range(2):  # warm the dentry and inode caches
-            run(["find", a, b, "-printf", "%s %T@\n"])
+            run(["find", a, b, "-printf", "%s %T@\n"], "drop")
         analysis = measure([args.bench, a, b] + flag, args.rounds)
-        rsync = measure(["rsync", "-n", "-a", "--delete", "-i", a + "/", b + "/"], args.rounds)
+        rsync = measure(["rsync", "-n", "-a", "--delete", "-i", a + "/", b + "/"], args.rounds, "count")
         detail = json.loads(analysis["out"])
-        rows.append((pair, analysis, rsync, detail, rsync["out"].count(b"\n")))
+        rows.append((pair, analysis, rsync, detail, rsync["out"]))
 
     print(f"\n{os.cpu_count()} CPUs, load average {os.getloadavg()[0]:.1f}, median of {args.rounds} runs, warm cache; "
           f"analysis = both scans ({'concurrent' if rows[0][3]['parallel_scans'] else 'one after the other'}) "
