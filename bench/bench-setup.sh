@@ -1,11 +1,17 @@
 # shellcheck shell=bash
-# Sourced by the benchmark scripts. bench_prepare KIND "PACKAGES" "DEFAULT_SIZES" [SIZE...]
+# Sourced by the benchmark scripts. bench_prepare KIND "PACKAGES" "DEFAULT_SIZES" [SIZE|FOLDER...]
 # installs the packages, builds build/release and makes, once, one generated
 # tree of KIND (tree or pair) per size under $QV_BENCH_DATA (default
-# /work/bench-data), kept for later runs; their paths end up in bench_trees.
+# /work/bench-data), kept for later runs; an existing FOLDER is taken as it
+# is. The paths end up in bench_trees, in the order given.
 bench_prepare() {
     local kind="$1" packages="$2" defaults="$3"
     shift 3
+    # Folders named relative to the caller's directory, before leaving it.
+    local args=() arg
+    for arg in "$@"; do
+        if [ -d "$arg" ]; then args+=("$(cd "$arg" && pwd)"); else args+=("$arg"); fi
+    done
     cd "$(dirname "${BASH_SOURCE[0]}")/.." || return 1
     # shellcheck disable=SC2086 # the package list is split on purpose
     bash scripts/install-deps.sh $packages >&2
@@ -14,12 +20,15 @@ bench_prepare() {
 
     local data="${QV_BENCH_DATA:-/work/bench-data}"
     mkdir -p "$data"
-    local sizes=("$@")
     # shellcheck disable=SC2206 # the default sizes are split on purpose
-    [ ${#sizes[@]} -gt 0 ] || sizes=($defaults)
+    [ ${#args[@]} -gt 0 ] || args=($defaults)
     bench_trees=()
     local n root
-    for n in "${sizes[@]}"; do
+    for n in "${args[@]}"; do
+        if [ -d "$n" ]; then
+            bench_trees+=("$n")
+            continue
+        fi
         root="$data/$kind-$n"
         if [ ! -f "$root/manifest.json" ]; then
             rm -rf "$root"

@@ -14,18 +14,9 @@
 # /work/bench-data), made once and kept. QV_BENCH_ROUNDS (default 3) sets the
 # runs per command.
 set -euo pipefail
-trees=()
-sizes=()
-for arg in "$@"; do
-    if [ -d "$arg" ]; then trees+=("$(cd "$arg" && pwd)"); else sizes+=("$arg"); fi
-done
 bench_trees=()
 # shellcheck shell=bash source=bench/bench-setup.sh
 source "$(dirname "$0")/bench-setup.sh"
-if [ ${#trees[@]} -eq 0 ] || [ ${#sizes[@]} -gt 0 ]; then
-    bench_prepare pair "gdu rsync findutils util-linux" "1000000 4000000" "${sizes[@]}"
-else
-    bench_prepare pair "gdu rsync findutils util-linux" "" 
-fi
+bench_prepare pair "gdu rsync findutils util-linux" "1000000 4000000" "$@"
 exec python3 bench/commands-run.py --cli build/release/agent/quorvel-cli --rounds "${QV_BENCH_ROUNDS:-3}" \
-    "${trees[@]}" "${bench_trees[@]}"
+    "${bench_trees[@]}"

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Analysis benchmark: bash bench/compare.sh [N...]   (default N = 250000 1000000)
+# Analysis benchmark: bash bench/compare.sh [N|PAIR ...]   (default N = 250000 1000000)
 #
 # Builds build/release, makes under $QV_BENCH_DATA (default /work/bench-data;
 # kept for later runs) a pair of trees of about N files each per N, where B is

@@ -8,18 +8,9 @@
 # gdu on the same tree, with ratios, and both on one core. QV_BENCH_ROUNDS
 # (default 3) sets how many times each command runs; the median is shown.
 set -euo pipefail
-roots=()
-sizes=()
-for arg in "$@"; do
-    if [ -d "$arg" ]; then roots+=("$(cd "$arg" && pwd)"); else sizes+=("$arg"); fi
-done
 bench_trees=()
 # shellcheck source=bench/bench-setup.sh
 source "$(dirname "$0")/bench-setup.sh"
-if [ ${#roots[@]} -eq 0 ] || [ ${#sizes[@]} -gt 0 ]; then
-    bench_prepare tree "gdu time util-linux findutils coreutils" "100000 1000000" "${sizes[@]}"
-else
-    bench_prepare tree "gdu time util-linux findutils coreutils" ""
-fi
+bench_prepare tree "gdu time util-linux findutils coreutils" "100000 1000000" "$@"
 exec python3 bench/scan-compare.py --scanner build/release/bench/bench_scan \
-    --rounds "${QV_BENCH_ROUNDS:-3}" "${roots[@]}" "${bench_trees[@]}"
+    --rounds "${QV_BENCH_ROUNDS:-3}" "${bench_trees[@]}"
