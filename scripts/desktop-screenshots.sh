@@ -208,9 +208,11 @@ scene_folders_chosen() {
     shoot_window 'Quorvel' "folders-chosen-$1"
 }
 
+# The analysis of the generated pair takes little more than a second, so the
+# overlay is taken with no wait beyond the usual settling one, while the
+# first scan is at work.
 scene_scanning() {
     keys ctrl+r
-    sleep 1.5
     shoot_window 'Quorvel' "scanning-$1"
 }
 
