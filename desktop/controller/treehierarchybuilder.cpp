@@ -166,13 +166,14 @@ public:
             level = std::move(below);
             ++m_splitDepth;
         }
-        // A small tree is one piece, the root itself.
+        // A small tree is one piece, the root itself. Otherwise the pieces
+        // are that level, whose left-to-right order is the order in which
+        // assemble() reaches it depth first.
         if (qsizetype(level.size()) < kWantedPieces) {
             m_splitDepth = 0;
-            m_pieces.push_back(&root);
+            m_pieces.assign(1, &root);
         } else {
-            m_pieces.reserve(level.size());
-            collect(root, 0);
+            m_pieces = std::move(level);
         }
         m_results.resize(m_pieces.size());
     }
@@ -188,17 +189,6 @@ public:
     }
 
 private:
-    void collect(const HierarchyTreeNode &node, int depth)
-    {
-        if (depth == m_splitDepth) {
-            m_pieces.push_back(&node);
-            return;
-        }
-        for (const NodePtr &child : node.children)
-            collect(*child, depth + 1);
-    }
-
-    // Visits the folders in the order collect() did.
     NodePtr assemble(const HierarchyTreeNode &node, int depth)
     {
         if (depth == m_splitDepth)
