@@ -200,10 +200,8 @@ void DualTreeWidget::collapseAll()
     stopPendingChains();
     m_treeA->collapseAll();
     m_treeB->collapseAll();
-    if (m_modelA->rowCount() > 0)
-        m_treeA->expand(m_modelA->index(0, 0));
-    if (m_modelB->rowCount() > 0)
-        m_treeB->expand(m_modelB->index(0, 0));
+    openRoot(m_treeA, m_modelA);
+    openRoot(m_treeB, m_modelB);
 }
 
 void DualTreeWidget::onTreeASelected(const QModelIndex &current)
