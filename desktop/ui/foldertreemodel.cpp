@@ -51,11 +51,10 @@ void FolderTreeModel::setRootNode(std::shared_ptr<HierarchyTreeNode> root)
     indexed = false;
     followsTree.reset();
     rootWrapper.reset();
-    rootNode = std::move(root);
-    if (rootNode) {
+    if (root) {
         rootWrapper = std::make_unique<ItemWrapper>();
-        rootWrapper->node = rootNode;
-        rootWrapper->childCount = int(rootNode->children.size());
+        rootWrapper->childCount = int(root->children.size());
+        rootWrapper->node = std::move(root);
     }
     endResetModel();
 }
@@ -118,7 +117,7 @@ bool followsTreeBelow(const HierarchyTreeNode &node)
 bool FolderTreeModel::pathsFollowTree() const
 {
     if (!followsTree)
-        followsTree = rootNode && idFollowsPath(*rootNode) && followsTreeBelow(*rootNode);
+        followsTree = rootWrapper && idFollowsPath(*rootWrapper->node) && followsTreeBelow(*rootWrapper->node);
     return *followsTree;
 }
 

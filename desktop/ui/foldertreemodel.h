@@ -92,7 +92,7 @@ private:
     // view asks for it on every row it paints.
     QIcon statusIcon(TreeStatusKind kind) const;
 
-    std::shared_ptr<HierarchyTreeNode> rootNode;
+    // Holds the tree through its node; null without a tree.
     std::unique_ptr<ItemWrapper> rootWrapper;
     // Unknown until the first lookup.
     mutable std::optional<bool> followsTree;
