@@ -63,12 +63,6 @@ QString unreadFoldersStatus(const QList<FolderNode> &nodesA, const QList<FolderN
     return count == 0 ? QString() : ScannerEngine::describeUnreadFolders(count, shown);
 }
 
-// The search text as the tree filter applies it.
-QString treeFilterSearch(const QString &searchText)
-{
-    return searchText.trimmed().toLower();
-}
-
 } // namespace
 
 AnalyzerController::AnalyzerController(QObject *parent)
@@ -294,7 +288,7 @@ void AnalyzerController::rebuildTrees()
 const HierarchyTrees *AnalyzerController::keptFilteredTrees() const
 {
     if (!m_filteredTrees || m_filteredTrees->showUniqueFolders != showUniqueFolders
-        || m_filteredTrees->search != treeFilterSearch(searchQuery))
+        || m_filteredTrees->search != trimmedLowered(searchQuery))
         return nullptr;
     return &m_filteredTrees->trees;
 }
@@ -332,7 +326,7 @@ std::shared_ptr<HierarchyTreeNode> AnalyzerController::activeTreeRoot() const
 
 void AnalyzerController::rebuildFilteredCache() const
 {
-    const QString query = searchQuery.trimmed().toLower();
+    const QString query = trimmedLowered(searchQuery);
     QList<FolderMatch> kept;
     kept.reserve(matches.size());
     for (const FolderMatch &match : matches) {
@@ -619,7 +613,7 @@ PreparedResults AnalyzerController::prepareResults(const QList<FolderNode> &node
     PreparedResults prepared;
     prepared.trees = TreeHierarchyBuilder::buildTrees(nodesA, nodesB, matches, mode);
     prepared.filteredTrees.showUniqueFolders = showUniqueFolders;
-    prepared.filteredTrees.search = treeFilterSearch(searchText);
+    prepared.filteredTrees.search = trimmedLowered(searchText);
     prepared.filteredTrees.trees =
         TreeHierarchyBuilder::filterTrees(prepared.trees, showUniqueFolders, prepared.filteredTrees.search);
     prepared.unreadFoldersStatus = unreadFoldersStatus(nodesA, nodesB);

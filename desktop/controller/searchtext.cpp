@@ -38,4 +38,9 @@ bool loweredContains(QStringView text, QStringView loweredQuery)
     return false;
 }
 
+QString trimmedLowered(const QString &query)
+{
+    return query.trimmed().toLower();
+}
+
 } // namespace qv

@@ -12,4 +12,7 @@ namespace qv {
 // common case, is compared without building the lowered copy.
 bool loweredContains(QStringView text, QStringView loweredQuery);
 
+// The search text as the filters apply it: trimmed and lower-cased.
+QString trimmedLowered(const QString &query);
+
 } // namespace qv

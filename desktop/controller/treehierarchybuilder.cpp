@@ -329,14 +329,14 @@ TreeHierarchyBuilder::filterTree(const std::shared_ptr<HierarchyTreeNode> &node,
 {
     if (!node)
         return nullptr;
-    const FilterRule rule{showUniqueFolders, searchText.trimmed().toLower()};
+    const FilterRule rule{showUniqueFolders, trimmedLowered(searchText)};
     return filterInPieces({node.get()}, rule).front();
 }
 
 HierarchyTrees TreeHierarchyBuilder::filterTrees(const HierarchyTrees &trees, bool showUniqueFolders,
                                                  const QString &searchText)
 {
-    const FilterRule rule{showUniqueFolders, searchText.trimmed().toLower()};
+    const FilterRule rule{showUniqueFolders, trimmedLowered(searchText)};
     std::vector<NodePtr> filtered = filterInPieces({trees.rootA.get(), trees.rootB.get()}, rule);
     return HierarchyTrees{std::move(filtered[0]), std::move(filtered[1])};
 }
