@@ -516,6 +516,19 @@ EVP_MD_CTX *context(void *handle)
     return static_cast<EVP_MD_CTX *>(handle);
 }
 
+// Feeds `length` bytes in slices that the library's length type can hold.
+void digestInSlices(EVP_MD_CTX *context, const void *data, std::size_t length)
+{
+    constexpr std::size_t kSlice = std::size_t(1) << 30;
+    const auto *bytes = static_cast<const unsigned char *>(data);
+    while (length > 0) {
+        const std::size_t slice = std::min(length, kSlice);
+        EVP_DigestUpdate(context, bytes, slice);
+        bytes += slice;
+        length -= slice;
+    }
+}
+
 } // namespace
 
 Sha256Hasher::Sha256Hasher()
@@ -550,14 +563,7 @@ void Sha256Hasher::update(const void *data, std::size_t length)
 {
     if (!data || !m_context)
         return;
-    constexpr std::size_t kSlice = std::size_t(1) << 30;
-    const auto *bytes = static_cast<const unsigned char *>(data);
-    while (length > 0) {
-        const std::size_t slice = std::min(length, kSlice);
-        EVP_DigestUpdate(context(m_context), bytes, slice);
-        bytes += slice;
-        length -= slice;
-    }
+    digestInSlices(context(m_context), data, length);
 }
 
 namespace {
@@ -611,14 +617,7 @@ QString sha256Hex(const void *data, std::size_t length)
         return hasher.finalizeHex();
     }
     kept.hasDigest = true;
-    constexpr std::size_t kSlice = std::size_t(1) << 30;
-    const auto *bytes = static_cast<const unsigned char *>(data);
-    while (length > 0) {
-        const std::size_t slice = std::min(length, kSlice);
-        EVP_DigestUpdate(kept.context, bytes, slice);
-        bytes += slice;
-        length -= slice;
-    }
+    digestInSlices(kept.context, data, length);
     unsigned char result[EVP_MAX_MD_SIZE];
     unsigned int resultLength = 0;
     if (EVP_DigestFinal_ex(kept.context, result, &resultLength) != 1) {
